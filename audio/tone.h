@@ -1,0 +1,23 @@
+// The 220 Hz tone: defaults, the one-second wave table and the renderer.
+// InitTone runs on the window thread before the callback exists; the rest only
+// inside the audio callback, on the library's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/realtime.h"
+
+struct AppState;
+
+// 220 Hz at a linear gain of 0.1; no table, first strip selected.
+void InitTone(AppState* app);
+
+// Allocates and fills one second of the tone at sampleRate; leaves no table
+// (silence) for a rate of 0 or less, or when the memory cannot be had.
+void BuildWaveTable(AppState* app, int32_t sampleRate);
+
+void FreeWaveTable(AppState* app);
+
+// Writes sampleCount samples of the tone, identical, into both buffers and
+// advances the table position; zeros when there is no table.
+REALTIME_SAFE void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount);

@@ -1,0 +1,11 @@
+# After linking, prove the exe stands alone: it may import Windows system DLLs
+# only, never the MinGW runtime and never the mixer's library.
+if(NOT MSVC)
+    find_program(MINGW_OBJDUMP NAMES i686-w64-mingw32-objdump REQUIRED)
+    add_custom_command(TARGET PlaybackInOndalux POST_BUILD
+        COMMAND ${CMAKE_COMMAND}
+            -DOBJDUMP=${MINGW_OBJDUMP}
+            -DEXE=$<TARGET_FILE:PlaybackInOndalux>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/check-imports.cmake
+        VERBATIM)
+endif()

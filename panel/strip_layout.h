@@ -1,0 +1,31 @@
+// The input strips of each known mixer type, and their installation in the state.
+// Window thread; the audio callback reads the installed layout.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "audio/realtime.h"
+
+struct AppState;
+
+struct StripLayout {
+    int32_t stripCount;
+    const char* const* stripLabels;
+    const int32_t* stripFirstChannel;
+};
+
+extern const StripLayout STRIP_LAYOUT_TYPE1;
+extern const StripLayout STRIP_LAYOUT_TYPE2;
+extern const StripLayout STRIP_LAYOUT_TYPE3;
+
+// The layout of a mixer type, or null for a type without strips.
+const StripLayout* FindStripLayout(int32_t mixerType);
+
+// How many entries a first-channel array of one of the layouts has; 0 for null
+// or for an array that belongs to no layout. Safe on the audio thread.
+REALTIME_SAFE int32_t FirstChannelArrayLength(const int32_t* stripFirstChannel);
+
+// Reads the mixer type and installs its layout; invalidates the window when the type changed.
+void RefreshStripLayout(AppState* app, HWND window);

@@ -1,0 +1,163 @@
+// What a test can script in the fake Win32 layer, and what it can read back.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// Back to a fresh machine: no calls, no registry, no libraries, default answers.
+void Reset();
+
+// Every call, in order, as its function name and a readable line of its arguments.
+struct Call {
+    std::string function;
+    std::string detail;
+};
+std::vector<Call> Calls();
+std::vector<std::string> CallNames();
+// Names of the calls among `functions`, in order: the order that one test is about.
+std::vector<std::string> CallNamesAmong(const std::vector<std::string>& functions);
+// For fake libraries: records a call of theirs among the Win32 calls. Any thread.
+void Record(const std::string& function, const std::string& detail = "");
+
+// Misuse the real system would punish: deleting a selected or unknown object,
+// releasing a device context with objects still selected, an unknown handle.
+std::vector<std::string> Violations();
+
+// --- windows, messages, timers
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT flags;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+
+struct PostRecord {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<PostRecord> Posts();
+std::vector<MSG> QueuedMessages();
+
+struct TimerRecord {
+    bool set;  // SetTimer, else KillTimer
+    HWND window;
+    UINT_PTR id;
+    UINT elapse;
+    bool hasTimerProc;
+};
+std::vector<TimerRecord> Timers();
+void SetTimerResult(UINT_PTR result);  // default: the identifier asked for
+
+std::vector<DWORD> Sleeps();
+
+struct InvalidateRecord {
+    HWND window;
+    bool wholeClientArea;
+    bool erase;
+};
+std::vector<InvalidateRecord> Invalidations();
+
+struct ClassRecord {
+    WNDCLASSA windowClass;
+    std::string className;
+};
+std::vector<ClassRecord> RegisteredClasses();
+
+struct CreateWindowRecord {
+    DWORD exStyle;
+    std::string className;
+    std::string title;
+    DWORD style;
+    int x, y, width, height;
+    HWND parent;
+    HMENU menu;
+    HINSTANCE instance;
+    LPVOID param;
+};
+std::vector<CreateWindowRecord> CreatedWindows();
+HWND LastWindow();  // the window CreateWindowExA made last, also when its creation failed
+
+void FailRegisterClass();
+void FailCreateWindowBeforeCreate();  // CreateWindowExA returns null without WM_CREATE
+// As Windows does: a WM_CREATE answer of -1 is followed by WM_DESTROY. Turned
+// off, the fake behaves like Wine 8, which sends only WM_NCDESTROY.
+void SetDestroyAfterFailedCreate(bool send);
+// GetMessageA on an empty queue: the user closes the window (default), or the
+// test has a bug and the fake aborts.
+void SetCloseWhenIdle(bool close);
+
+void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
+
+enum class MutexBehaviour { Created, AlreadyExists, Fails };
+void SetMutexBehaviour(MutexBehaviour behaviour);
+
+// --- GDI
+enum class GdiKind { Pen, Brush, Font, Stock };
+struct GdiObjectInfo {
+    GdiKind kind;
+    COLORREF color;
+    int style;
+    int width;
+    LOGFONTA font;
+    bool deleted;
+};
+// Null for a handle the fake never made.
+const GdiObjectInfo* GdiObject(HGDIOBJ object);
+int LiveGdiObjects();  // made and not yet deleted (stock objects excluded)
+int OpenDeviceContexts();
+
+enum class DrawKind { Rectangle, Text };
+struct DrawRecord {
+    DrawKind kind;
+    HDC dc;
+    RECT rect;
+    std::string text;
+    UINT format;
+    // What was selected into the device context at that moment.
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+    COLORREF textColor;
+    int backgroundMode;
+};
+std::vector<DrawRecord> Drawings();
+COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or brush
+
+// --- registry
+enum class RegistryView { Default, Registry32 };
+void AddRegistryKey(RegistryView view, const std::string& path);
+void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
+                      const std::vector<uint8_t>& bytes);
+void SetRegistryString(RegistryView view, const std::string& path, const std::string& name,
+                       const std::string& text);  // REG_SZ with its terminating zero
+void ForceQueryValueResult(LSTATUS result);       // every RegQueryValueExA answers this, writing nothing
+int OpenRegistryKeys();
+
+struct RegistryOpenRecord {
+    std::string path;
+    REGSAM access;
+    LSTATUS result;
+};
+std::vector<RegistryOpenRecord> RegistryOpens();
+
+struct RegistryQueryRecord {
+    std::string valueName;
+    DWORD bufferSize;  // the byte count the caller offered
+    LSTATUS result;
+};
+std::vector<RegistryQueryRecord> RegistryQueries();
+
+// --- libraries
+void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports);
+std::vector<std::string> LoadLibraryPaths();
+
+}  // namespace fake
