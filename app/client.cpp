@@ -1,0 +1,94 @@
+// The program as a client of the mixer: start inside WM_CREATE, stop inside
+// WM_DESTROY. Window thread.
+#include "app/client.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "audio/audio_callback.h"
+#include "audio/tone.h"
+#include "host/remote_api.h"
+#include "panel/panel.h"
+#include "panel/strip_layout.h"
+
+namespace {
+
+constexpr char INIT_ERROR_CAPTION[] = "Init Error";
+constexpr char CLIENT_NAME[] = "Harlune-Audio Pre-Fader Input Player Example";
+constexpr size_t CLIENT_NAME_SIZE = 64;
+constexpr size_t INIT_ERROR_TEXT_SIZE = 512;
+constexpr int32_t INSERT_HELD_BY_OTHER_CLIENT = 1;
+
+void ShowInitError(HWND window, const char* text) {
+    MessageBoxA(window, text, INIT_ERROR_CAPTION, MB_ICONERROR);
+}
+
+const char* BindFailureText(int32_t bindResult) {
+    if (bindResult == BIND_ERR_NOT_INSTALLED) {
+        return "Ondalux is not installed";
+    }
+    return "Failed To Link To OndaluxRemote.dll";
+}
+
+// The library writes the other client's name into our buffer and need not end it
+// with a zero: read at most the buffer's own length.
+void ShowInsertHeldBy(HWND window, const char* clientName) {
+    char text[INIT_ERROR_TEXT_SIZE];
+    const int nameLength = static_cast<int>(strnlen(clientName, CLIENT_NAME_SIZE));
+    std::snprintf(text, sizeof text, "Ondalux Input Insert already in use by:\n%.*s", nameLength, clientName);
+    ShowInitError(window, text);
+}
+
+// Only an answer of exactly 0 means the type can be read now; the poll timer
+// reads it later otherwise.
+void ReadFirstStripLayout(AppState* app, HWND window) {
+    if (g_remoteApi.OLXR_IsParametersDirty() == 0) {
+        RefreshStripLayout(app, window);
+    } else {
+        app->mixerType = 0;
+    }
+}
+
+}  // namespace
+
+// Binding succeeded means every slot is bound, so the calls after it need no test.
+// Registration comes last: the library may call the callback at once, and all it
+// reads must be in place by then.
+int StartClient(AppState* app, HWND window) {
+    static_assert(sizeof CLIENT_NAME <= CLIENT_NAME_SIZE, "the name fits its buffer");
+    char clientName[CLIENT_NAME_SIZE] = {};
+    std::memcpy(clientName, CLIENT_NAME, sizeof CLIENT_NAME);
+
+    app->hwnd = window;
+    InitTone(app);
+    CreateDrawingResources(app);
+    const int32_t bindResult = BindRemoteLibrary();
+    if (bindResult < 0) {
+        ShowInitError(window, BindFailureText(bindResult));
+        return 0;
+    }
+    if (g_remoteApi.OLXR_Login() < 0) {
+        ShowInitError(window, "Failed To Login");
+        return 0;
+    }
+    ReadFirstStripLayout(app, window);
+    if (g_remoteApi.OLXR_AudioCallbackRegister(AUDIO_MODE_INPUT_INSERT, AudioCallback, app, clientName) ==
+        INSERT_HELD_BY_OTHER_CLIENT) {
+        ShowInsertHeldBy(window, clientName);
+        return 0;
+    }
+    return 1;
+}
+
+// Runs after a failed start too, so every library call depends on its slot.
+int StopClient(AppState* app) {
+    if (g_remoteApi.OLXR_Logout != nullptr) {
+        g_remoteApi.OLXR_Logout();
+    }
+    if (g_remoteApi.OLXR_AudioCallbackUnregister != nullptr) {
+        g_remoteApi.OLXR_AudioCallbackUnregister();
+    }
+    DeleteDrawingResources(app);
+    return 1;
+}

@@ -1,0 +1,205 @@
+// The entry point, the main window's procedure, the start command and the mixer
+// poll. Window thread.
+#include "app/main_window.h"
+
+#include <cstdint>
+
+#include "app/client.h"
+#include "host/remote_api.h"
+#include "panel/panel.h"
+#include "panel/strip_layout.h"
+
+AppState g_app;
+
+namespace {
+
+constexpr char INSTANCE_MUTEX_NAME[] = "Harlune-AudioPlaybackInOndaluxExample";
+constexpr char MAIN_CLASS_NAME[] = "MainWindowClass";
+constexpr char MAIN_WINDOW_TITLE[] = "Harlune-Audio Playback in Ondalux - Example -";
+constexpr char SORRY_CAPTION[] = "Sorry";
+constexpr int MAIN_WINDOW_WIDTH = 800;
+constexpr int MAIN_WINDOW_HEIGHT = 200;
+
+// No sizing border: the window is minimised and maximised, never dragged to a size.
+constexpr DWORD MAIN_WINDOW_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+static_assert(MAIN_WINDOW_STYLE == 0x10CB0000, "the main window's style");
+
+// The handle stays open and owned for the life of the process; the system drops
+// it at exit, and only then can another instance start.
+bool TakeSingleInstanceMutex() {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, INSTANCE_MUTEX_NAME);
+    if (mutex == nullptr) {
+        return false;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        ReleaseMutex(mutex);
+        return false;
+    }
+    WaitForSingleObject(mutex, INFINITE);  // already ours: returns at once
+    return true;
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = MAIN_CLASS_NAME;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+// WM_CREATE, and with it the client start, runs inside this call.
+HWND CreateMainWindow(HINSTANCE instance) {
+    return CreateWindowExA(0,                  // no extended style
+                           MAIN_CLASS_NAME,    //
+                           MAIN_WINDOW_TITLE,  //
+                           MAIN_WINDOW_STYLE,  //
+                           CW_USEDEFAULT,      // x
+                           CW_USEDEFAULT,      // y
+                           MAIN_WINDOW_WIDTH,  // frame included
+                           MAIN_WINDOW_HEIGHT,
+                           nullptr,  // no parent
+                           nullptr,  // no menu
+                           instance,
+                           nullptr);  // no creation data
+}
+
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void ShowSorry(const char* text) {
+    MessageBoxA(nullptr, text, SORRY_CAPTION, MB_ICONERROR);
+}
+
+void PostStartAudio(const AppState* app) {
+    PostMessageA(app->hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
+}
+
+// A failed start answers -1: the system then destroys the window (WM_DESTROY
+// runs) and CreateWindowExA returns null.
+LRESULT OnCreate(AppState* app, HWND window) {
+    if (StartClient(app, window) == 0) {
+        return -1;
+    }
+    app->timerId = SetTimer(window, IDT_PARAM_POLL, PARAM_POLL_PERIOD_MS, nullptr);
+    PostStartAudio(app);
+    return 0;
+}
+
+void OnDestroy(AppState* app, HWND window) {
+    if (app->timerId != 0) {
+        KillTimer(window, app->timerId);
+    }
+    app->timerId = 0;
+    StopClient(app);
+    PostQuitMessage(0);
+}
+
+void OnPaint(AppState* app, HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    PaintWindow(app, window, dc);
+    EndPaint(window, &paint);
+}
+
+void OnTimer(AppState* app, HWND window, WPARAM timerId) {
+    if (timerId == IDT_PARAM_POLL) {
+        PollMixer(app, window);
+    }
+}
+
+// The type is read only while none is known, so a mixer that changes its type
+// while it stays reachable is noticed only after it has been away.
+void FindMixer(AppState* app, HWND window) {
+    if (app->mixerType != 0) {
+        return;
+    }
+    RefreshStripLayout(app, window);
+    if (app->stripCount.load(std::memory_order_acquire) > 0) {
+        PostStartAudio(app);
+    }
+}
+
+// Only the count goes: the callback may be reading the first-channel array right now,
+// and a count of 0 is all the panel needs to show the banner.
+void ForgetMixer(AppState* app, HWND window) {
+    if (app->mixerType == 0) {
+        return;
+    }
+    app->mixerType = 0;
+    app->stripCount.store(0, std::memory_order_release);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    if (!TakeSingleInstanceMutex()) {
+        return -1;
+    }
+    if (!RegisterMainWindowClass(instance)) {
+        ShowSorry("Failed to register main class...");
+        return 0;
+    }
+    HWND window = CreateMainWindow(instance);
+    if (window == nullptr) {
+        ShowSorry("Failed to create window...");
+        return 0;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return RunMessageLoop();
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return OnCreate(&g_app, window);
+        case WM_DESTROY:
+            OnDestroy(&g_app, window);
+            return 0;
+        case WM_PAINT:
+            OnPaint(&g_app, window);
+            return 0;
+        case WM_COMMAND:
+            OnCommand(&g_app, window, wParam, lParam);
+            return 0;
+        case WM_TIMER:
+            OnTimer(&g_app, window, wParam);
+            return 0;
+        case WM_LBUTTONDOWN:
+            OnLeftButtonDown(&g_app, window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// The high 16 bits of wParam (the notification code) and lParam play no part.
+void OnCommand(AppState* app, HWND, WPARAM wParam, LPARAM) {
+    if (LOWORD(wParam) != CMD_START_AUDIO) {
+        return;
+    }
+    Sleep(START_AUDIO_DELAY_MS);
+    if (app->mixerType != 0 && g_remoteApi.OLXR_AudioCallbackStart != nullptr) {
+        g_remoteApi.OLXR_AudioCallbackStart();
+    }
+}
+
+// The timer exists only after a start that bound every function, so the poll's slot needs no test.
+void PollMixer(AppState* app, HWND window) {
+    if (g_remoteApi.OLXR_IsParametersDirty() >= 0) {
+        FindMixer(app, window);
+    } else {
+        ForgetMixer(app, window);
+    }
+}

@@ -1,0 +1,218 @@
+// The window's drawing (strip row or banner, status box) and the choice of strip
+// by mouse. Window thread; the audio callback only reads selectedStrip.
+#include "panel/panel.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_state.h"
+
+namespace {
+
+constexpr COLORREF FRAME_COLOR = RGB(5, 5, 30);
+constexpr COLORREF STRIP_COLOR = RGB(10, 120, 150);
+constexpr COLORREF SELECTED_COLOR = RGB(100, 240, 240);
+constexpr COLORREF LABEL_TEXT_COLOR = RGB(0, 0, 0);
+constexpr COLORREF STATUS_TEXT_COLOR = RGB(200, 200, 200);
+
+constexpr LONG LABEL_FONT_HEIGHT = 24;
+constexpr LONG LABEL_FONT_WEIGHT = 800;
+constexpr char LABEL_FONT_FACE[] = "Arial";
+
+constexpr LONG ROW_MARGIN = 10;
+constexpr LONG ROW_HEIGHT = 50;
+constexpr LONG STATUS_TOP = 90;
+constexpr LONG STATUS_BOTTOM_MARGIN = 20;
+constexpr LONG SLOT_GAP = 10;
+
+constexpr UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+constexpr char BANNER_TEXT[] = "Ondalux Audio Component is not running... Launch Ondalux";
+constexpr char STATUS_FORMAT[] = "Play Stereo Sinus %0.1f Hz / %0.1f dB";
+constexpr size_t STATUS_TEXT_SIZE = 128;
+
+// Below this gain the logarithm means nothing to a listener; the level then reads -100 dB.
+constexpr float SILENT_GAIN = 1e-5f;
+static_assert(std::bit_cast<uint32_t>(SILENT_GAIN) == 0x3727C5ACu, "the threshold is this exact float");
+constexpr double SILENT_LEVEL_DB = -100.0;
+
+// The things a drawing function selects, so that it can put back what it found.
+struct Selection {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+};
+
+Selection SelectTools(HDC dc, HPEN pen, HBRUSH brush, HFONT font) {
+    Selection previous;
+    previous.pen = SelectObject(dc, pen);
+    previous.brush = SelectObject(dc, brush);
+    previous.font = SelectObject(dc, font);
+    return previous;
+}
+
+void RestoreTools(HDC dc, const Selection& previous) {
+    SelectObject(dc, previous.pen);
+    SelectObject(dc, previous.brush);
+    SelectObject(dc, previous.font);
+}
+
+RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom) {
+    RECT rect;
+    rect.left = left;
+    rect.top = top;
+    rect.right = right;
+    rect.bottom = bottom;
+    return rect;
+}
+
+RECT StripRowFromClient(const RECT& client) {
+    return MakeRect(client.left + ROW_MARGIN, client.top + ROW_MARGIN, client.right - ROW_MARGIN,
+                    client.top + ROW_MARGIN + ROW_HEIGHT);
+}
+
+RECT StatusBoxFromClient(const RECT& client) {
+    return MakeRect(client.left + ROW_MARGIN, client.top + STATUS_TOP, client.right - ROW_MARGIN,
+                    client.bottom - STATUS_BOTTOM_MARGIN);
+}
+
+// C++ division truncates toward zero, also for a row narrower than nothing.
+LONG SlotWidth(const RECT& row) {
+    return (row.right - row.left) / STRIP_SLOTS;
+}
+
+RECT SlotRect(const RECT& row, LONG slotWidth, int slot) {
+    const LONG left = row.left + slot * slotWidth;
+    return MakeRect(left, row.top, left + slotWidth - SLOT_GAP, row.bottom);
+}
+
+bool ContainsInclusive(const RECT& rect, int x, int y) {
+    return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom;
+}
+
+void DrawTextBox(HDC dc, RECT box, const char* text) {
+    Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    DrawTextA(dc, text, -1, &box, BOX_TEXT_FORMAT);
+}
+
+HBRUSH SlotBrush(const AppState* app, int slot, const char* text, int32_t selectedStrip) {
+    if (text[0] == '\0') {
+        return app->frameTool.brush;
+    }
+    if (slot == selectedStrip) {
+        return app->selectedTool.brush;
+    }
+    return app->stripTool.brush;
+}
+
+// Labels at or beyond the strip count are never read: the table may be shorter than the row.
+void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount) {
+    const RECT row = app->stripRowRect;
+    const LONG slotWidth = SlotWidth(row);
+    const int32_t selectedStrip = app->selectedStrip.load(std::memory_order_acquire);
+    for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+        const char* text = slot < stripCount ? app->stripLabels[slot] : "";
+        SelectObject(dc, SlotBrush(app, slot, text, selectedStrip));
+        DrawTextBox(dc, SlotRect(row, slotWidth, slot), text);
+    }
+}
+
+double LevelInDecibels(float gain) {
+    if (!(gain >= SILENT_GAIN)) {  // also catches NaN, which compares false
+        return SILENT_LEVEL_DB;
+    }
+    return 20.0 * std::log10(static_cast<double>(gain));
+}
+
+void DrawStatusBox(const AppState* app, HDC dc) {
+    const Selection previous = SelectTools(dc, app->frameTool.pen, app->frameTool.brush, app->labelFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, STATUS_TEXT_COLOR);
+    char statusText[STATUS_TEXT_SIZE];
+    std::snprintf(statusText, sizeof statusText, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
+                  LevelInDecibels(app->toneGain));
+    DrawTextBox(dc, app->statusRect, statusText);
+    RestoreTools(dc, previous);
+}
+
+LOGFONTA LabelFontDescription() {
+    LOGFONTA description = {};
+    description.lfHeight = LABEL_FONT_HEIGHT;
+    description.lfWeight = LABEL_FONT_WEIGHT;
+    std::memcpy(description.lfFaceName, LABEL_FONT_FACE, sizeof LABEL_FONT_FACE);
+    return description;
+}
+
+}  // namespace
+
+int CreateDrawingResources(AppState* app) {
+    if (app == nullptr) {
+        return -1;
+    }
+    const LOGFONTA fontDescription = LabelFontDescription();
+    app->labelFont = CreateFontIndirectA(&fontDescription);
+    CreateColorTool(&app->frameTool, FRAME_COLOR);
+    CreateColorTool(&app->stripTool, STRIP_COLOR);
+    CreateColorTool(&app->selectedTool, SELECTED_COLOR);
+    return 0;
+}
+
+int DeleteDrawingResources(AppState* app) {
+    if (app == nullptr) {
+        return -1;
+    }
+    if (app->labelFont != nullptr) {
+        DeleteObject(app->labelFont);
+    }
+    app->labelFont = nullptr;
+    DeleteColorTool(&app->frameTool);
+    DeleteColorTool(&app->stripTool);
+    DeleteColorTool(&app->selectedTool);
+    return 0;
+}
+
+void PaintWindow(AppState* app, HWND window, HDC dc) {
+    RECT client;
+    GetClientRect(window, &client);
+    app->stripRowRect = StripRowFromClient(client);
+    app->statusRect = StatusBoxFromClient(client);
+    DrawStripRow(app, dc);
+    DrawStatusBox(app, dc);
+}
+
+void DrawStripRow(AppState* app, HDC dc) {
+    const Selection previous = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, LABEL_TEXT_COLOR);
+    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
+    if (stripCount < 1 || app->stripLabels == nullptr) {
+        DrawTextBox(dc, app->stripRowRect, BANNER_TEXT);
+    } else {
+        DrawStripButtons(app, dc, stripCount);
+    }
+    RestoreTools(dc, previous);
+}
+
+int HitTestStrip(const AppState* app, int x, int y) {
+    const RECT row = app->stripRowRect;
+    const LONG slotWidth = SlotWidth(row);
+    for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+        if (ContainsInclusive(SlotRect(row, slotWidth, slot), x, y)) {
+            return STRIP_ID_BASE + slot;
+        }
+    }
+    return -1;
+}
+
+void OnLeftButtonDown(AppState* app, HWND window, int x, int y) {
+    const int id = HitTestStrip(app, x, y);
+    if (id < STRIP_ID_BASE || id >= STRIP_ID_BASE + app->stripCount.load(std::memory_order_acquire)) {
+        return;
+    }
+    app->selectedStrip.store(id - STRIP_ID_BASE, std::memory_order_release);
+    HDC dc = GetDC(window);
+    DrawStripRow(app, dc);
+    ReleaseDC(window, dc);
+}
