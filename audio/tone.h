@@ -20,4 +20,4 @@ void FreeWaveTable(AppState* app);
 
 // Writes sampleCount samples of the tone, identical, into both buffers and
 // advances the table position; zeros when there is no table.
-REALTIME_SAFE void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount);
+void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) REALTIME_SAFE;

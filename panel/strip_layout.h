@@ -25,7 +25,7 @@ const StripLayout* FindStripLayout(int32_t mixerType);
 
 // How many entries a first-channel array of one of the layouts has; 0 for null
 // or for an array that belongs to no layout. Safe on the audio thread.
-REALTIME_SAFE int32_t FirstChannelArrayLength(const int32_t* stripFirstChannel);
+int32_t FirstChannelArrayLength(const int32_t* stripFirstChannel) REALTIME_SAFE;
 
 // Reads the mixer type and installs its layout; invalidates the window when the type changed.
 void RefreshStripLayout(AppState* app, HWND window);

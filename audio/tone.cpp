@@ -1,0 +1,112 @@
+// The 220 Hz tone: defaults, the one-second wave table and the renderer.
+// InitTone runs on the window thread before the callback exists; the rest only
+// inside the audio callback, on the library's thread.
+#include "audio/tone.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/app_state.h"
+
+namespace {
+
+constexpr float TONE_FREQUENCY_HZ = 220.0f;
+constexpr float TONE_GAIN = 0.1f;
+constexpr double TWO_PI = 6.283185307179586;
+
+// The table, the gain and the two outputs never overlap, which lets the
+// compiler keep the product in a register and write both stores as vectors.
+// Each sample is still one float product rounded once, as in a per-sample loop.
+void ScaleRun(const float* __restrict source, float gain, float* __restrict left, float* __restrict right,
+              int32_t count) REALTIME_SAFE {
+    for (int32_t j = 0; j < count; ++j) {
+        const float sample = gain * source[j];
+        left[j] = sample;
+        right[j] = sample;
+    }
+}
+
+void WriteSilence(float* left, float* right, int32_t count) REALTIME_SAFE {
+    for (int32_t j = 0; j < count; ++j) {
+        left[j] = 0.0f;
+        right[j] = 0.0f;
+    }
+}
+
+}  // namespace
+
+void InitTone(AppState* app) {
+    if (app == nullptr) {
+        return;
+    }
+    app->toneFrequency = TONE_FREQUENCY_HZ;
+    app->toneGain = TONE_GAIN;
+    app->selectedStrip.store(0, std::memory_order_release);
+    app->waveTable = nullptr;
+    app->waveLength = 0;
+    app->wavePosition = 0;
+}
+
+void BuildWaveTable(AppState* app, int32_t sampleRate) {
+    if (app == nullptr) {
+        return;
+    }
+    // An open that was not preceded by a close would otherwise lose the old table.
+    FreeWaveTable(app);
+    app->waveLength = sampleRate;
+    app->wavePosition = 0;
+    // On a 32-bit system 4 bytes per sample of a large rate exceed size_t; such
+    // a rate gets no table, and so silence, instead of a short block.
+    if (sampleRate <= 0 || static_cast<uint64_t>(sampleRate) > SIZE_MAX / sizeof(float)) {
+        return;
+    }
+    float* table = static_cast<float*>(std::malloc(static_cast<size_t>(sampleRate) * sizeof(float)));
+    if (table == nullptr) {
+        return;
+    }
+    // The phase is formed afresh for every entry, never accumulated, so the last
+    // entry stays as exact as the first and the wrap back to 0 is seamless.
+    const double step = (static_cast<double>(app->toneFrequency) * TWO_PI) / static_cast<double>(sampleRate);
+    for (int32_t i = 0; i < sampleRate; ++i) {
+        table[i] = static_cast<float>(std::sin(static_cast<double>(i) * step));
+    }
+    app->waveTable = table;
+}
+
+void FreeWaveTable(AppState* app) {
+    if (app == nullptr) {
+        return;
+    }
+    std::free(app->waveTable);
+    app->waveTable = nullptr;
+}
+
+// Audio thread, every buffer: no allocation, no lock, no system call. The
+// samples are written in runs that end at the table's wrap point.
+void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) REALTIME_SAFE {
+    if (sampleCount <= 0) {
+        return;
+    }
+    const float* table = app->waveTable;
+    if (table == nullptr) {
+        WriteSilence(left, right, sampleCount);
+        return;
+    }
+    const float gain = app->toneGain;
+    const int32_t length = app->waveLength;
+    int32_t position = app->wavePosition;
+    int32_t written = 0;
+    while (written < sampleCount) {
+        const int32_t untilWrap = length - position;
+        const int32_t remaining = sampleCount - written;
+        const int32_t run = remaining < untilWrap ? remaining : untilWrap;
+        ScaleRun(table + position, gain, left + written, right + written, run);
+        written += run;
+        position += run;
+        if (position >= length) {
+            position = 0;
+        }
+    }
+    app->wavePosition = position;
+}
