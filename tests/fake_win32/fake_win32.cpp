@@ -1,0 +1,1038 @@
+// The fake Win32 layer: just enough behaviour for the program's calls, and a
+// record of every one of them. Any thread (one lock guards the record); the
+// window procedure is always called with the lock released.
+#include "fake_win32_control.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+struct DeviceContext {
+    HWND window;
+    bool open;
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+    HGDIOBJ originalPen;
+    HGDIOBJ originalBrush;
+    HGDIOBJ originalFont;
+    COLORREF textColor;
+    int backgroundMode;
+};
+
+struct RegistryValue {
+    DWORD type;
+    std::vector<uint8_t> bytes;
+};
+
+struct RegistryKey {
+    std::map<std::string, RegistryValue> values;  // by lower-case name
+};
+
+struct OpenKey {
+    const RegistryKey* key;
+    bool open;
+};
+
+struct Library {
+    std::string path;
+    std::map<std::string, FARPROC> exports;
+};
+
+struct Window {
+    WNDPROC procedure;
+    bool destroyed;
+};
+
+struct State {
+    std::vector<fake::Call> calls;
+    std::vector<std::string> violations;
+    std::vector<fake::MessageBoxRecord> messageBoxes;
+    std::vector<fake::PostRecord> posts;
+    std::deque<MSG> queue;
+    std::vector<fake::TimerRecord> timers;
+    bool timerResultSet = false;
+    UINT_PTR timerResult = 0;
+    std::vector<DWORD> sleeps;
+    std::vector<fake::InvalidateRecord> invalidations;
+    std::vector<fake::ClassRecord> classes;
+    std::vector<fake::CreateWindowRecord> createdWindows;
+    std::map<HWND, Window> windows;
+    HWND lastWindow = nullptr;
+    bool failRegisterClass = false;
+    bool failCreateWindow = false;
+    bool destroyAfterFailedCreate = true;
+    bool closeWhenIdle = true;
+    RECT clientRect{0, 0, 784, 161};
+    fake::MutexBehaviour mutexBehaviour = fake::MutexBehaviour::Created;
+    DWORD lastError = 0;
+
+    std::map<HGDIOBJ, fake::GdiObjectInfo> gdiObjects;
+    std::map<HDC, DeviceContext> deviceContexts;
+    std::vector<fake::DrawRecord> drawings;
+
+    std::map<std::string, RegistryKey> registry[2];  // by view, then lower-case path
+    std::deque<OpenKey> openKeys;
+    bool queryResultForced = false;
+    LSTATUS forcedQueryResult = ERROR_SUCCESS;
+    std::vector<fake::RegistryOpenRecord> registryOpens;
+    std::vector<fake::RegistryQueryRecord> registryQueries;
+
+    std::deque<Library> libraries;
+    std::vector<std::string> loadLibraryPaths;
+
+    uintptr_t nextHandle = 0x1000;
+};
+
+std::recursive_mutex g_lock;
+State g_state;
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "fake Win32: %s\n", why.c_str());
+    std::abort();
+}
+
+template <typename Handle>
+Handle NewHandle()
+{
+    g_state.nextHandle += 0x10;
+    return reinterpret_cast<Handle>(g_state.nextHandle);
+}
+
+std::string Hex(const void* pointer)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%#zx", reinterpret_cast<size_t>(pointer));
+    return text;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+void RecordLocked(const std::string& function, const std::string& detail)
+{
+    g_state.calls.push_back({function, detail});
+}
+
+void Violation(const std::string& what)
+{
+    g_state.violations.push_back(what);
+}
+
+HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, const LOGFONTA* font)
+{
+    HGDIOBJ handle = NewHandle<HGDIOBJ>();
+    fake::GdiObjectInfo info{};
+    info.kind = kind;
+    info.color = color;
+    info.style = style;
+    info.width = width;
+    if (font != nullptr) {
+        info.font = *font;
+    }
+    g_state.gdiObjects[handle] = info;
+    return handle;
+}
+
+HGDIOBJ StockObject(int which)
+{
+    // Stock objects are made once per fake machine and looked up by a fixed description.
+    for (auto& [handle, info] : g_state.gdiObjects) {
+        if (info.kind == fake::GdiKind::Stock && info.style == which) {
+            return handle;
+        }
+    }
+    return NewGdiObject(fake::GdiKind::Stock, 0, which, 0, nullptr);
+}
+
+constexpr int STOCK_DEFAULT_PEN = 1000;
+constexpr int STOCK_DEFAULT_BRUSH = 1001;
+constexpr int STOCK_DEFAULT_FONT = 1002;
+
+HDC OpenDeviceContext(HWND window)
+{
+    HDC dc = NewHandle<HDC>();
+    DeviceContext context{};
+    context.window = window;
+    context.open = true;
+    context.pen = context.originalPen = StockObject(STOCK_DEFAULT_PEN);
+    context.brush = context.originalBrush = StockObject(STOCK_DEFAULT_BRUSH);
+    context.font = context.originalFont = StockObject(STOCK_DEFAULT_FONT);
+    context.textColor = RGB(0, 0, 0);
+    context.backgroundMode = OPAQUE;
+    g_state.deviceContexts[dc] = context;
+    return dc;
+}
+
+DeviceContext* FindOpenContext(HDC dc, const char* caller)
+{
+    auto found = g_state.deviceContexts.find(dc);
+    if (found == g_state.deviceContexts.end() || !found->second.open) {
+        Violation(std::string(caller) + " on a device context that is not open");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+void CloseDeviceContext(HDC dc, const char* caller)
+{
+    DeviceContext* context = FindOpenContext(dc, caller);
+    if (context == nullptr) {
+        return;
+    }
+    if (context->pen != context->originalPen || context->brush != context->originalBrush ||
+        context->font != context->originalFont) {
+        Violation(std::string(caller) + " with objects of the program still selected");
+    }
+    context->open = false;
+}
+
+bool IsSelectedAnywhere(HGDIOBJ object)
+{
+    for (auto& [dc, context] : g_state.deviceContexts) {
+        if (context.open && (context.pen == object || context.brush == object || context.font == object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordDrawing(fake::DrawKind kind, HDC dc, RECT rect, const std::string& text, UINT format)
+{
+    DeviceContext* context = FindOpenContext(dc, kind == fake::DrawKind::Rectangle ? "Rectangle" : "DrawTextA");
+    if (context == nullptr) {
+        return;
+    }
+    g_state.drawings.push_back(
+        {kind, dc, rect, text, format, context->pen, context->brush, context->font, context->textColor,
+         context->backgroundMode});
+}
+
+Window* FindWindowRecord(HWND window)
+{
+    auto found = g_state.windows.find(window);
+    return found == g_state.windows.end() ? nullptr : &found->second;
+}
+
+LRESULT SendToProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC procedure = nullptr;
+    {
+        Lock lock(g_lock);
+        Window* record = FindWindowRecord(window);
+        if (record == nullptr) {
+            Fail("message " + std::to_string(message) + " for an unknown window");
+        }
+        procedure = record->procedure;
+    }
+    return procedure(window, message, wParam, lParam);
+}
+
+void DestroyWindowRecord(HWND window)
+{
+    SendToProcedure(window, WM_DESTROY, 0, 0);
+    SendToProcedure(window, WM_NCDESTROY, 0, 0);
+    Lock lock(g_lock);
+    FindWindowRecord(window)->destroyed = true;
+}
+
+int ViewOf(REGSAM access)
+{
+    return (access & KEY_WOW64_32KEY) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace fake {
+
+void Reset()
+{
+    Lock lock(g_lock);
+    g_state = State{};
+}
+
+std::vector<Call> Calls()
+{
+    Lock lock(g_lock);
+    return g_state.calls;
+}
+
+std::vector<std::string> CallNames()
+{
+    Lock lock(g_lock);
+    std::vector<std::string> names;
+    for (const Call& call : g_state.calls) {
+        names.push_back(call.function);
+    }
+    return names;
+}
+
+std::vector<std::string> CallNamesAmong(const std::vector<std::string>& functions)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : CallNames()) {
+        if (std::find(functions.begin(), functions.end(), name) != functions.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void Record(const std::string& function, const std::string& detail)
+{
+    Lock lock(g_lock);
+    RecordLocked(function, detail);
+}
+
+std::vector<std::string> Violations()
+{
+    Lock lock(g_lock);
+    return g_state.violations;
+}
+
+std::vector<MessageBoxRecord> MessageBoxes()
+{
+    Lock lock(g_lock);
+    return g_state.messageBoxes;
+}
+
+std::vector<PostRecord> Posts()
+{
+    Lock lock(g_lock);
+    return g_state.posts;
+}
+
+std::vector<MSG> QueuedMessages()
+{
+    Lock lock(g_lock);
+    return {g_state.queue.begin(), g_state.queue.end()};
+}
+
+std::vector<TimerRecord> Timers()
+{
+    Lock lock(g_lock);
+    return g_state.timers;
+}
+
+void SetTimerResult(UINT_PTR result)
+{
+    Lock lock(g_lock);
+    g_state.timerResultSet = true;
+    g_state.timerResult = result;
+}
+
+std::vector<DWORD> Sleeps()
+{
+    Lock lock(g_lock);
+    return g_state.sleeps;
+}
+
+std::vector<InvalidateRecord> Invalidations()
+{
+    Lock lock(g_lock);
+    return g_state.invalidations;
+}
+
+std::vector<ClassRecord> RegisteredClasses()
+{
+    Lock lock(g_lock);
+    return g_state.classes;
+}
+
+std::vector<CreateWindowRecord> CreatedWindows()
+{
+    Lock lock(g_lock);
+    return g_state.createdWindows;
+}
+
+HWND LastWindow()
+{
+    Lock lock(g_lock);
+    return g_state.lastWindow;
+}
+
+void FailRegisterClass()
+{
+    Lock lock(g_lock);
+    g_state.failRegisterClass = true;
+}
+
+void FailCreateWindowBeforeCreate()
+{
+    Lock lock(g_lock);
+    g_state.failCreateWindow = true;
+}
+
+void SetDestroyAfterFailedCreate(bool send)
+{
+    Lock lock(g_lock);
+    g_state.destroyAfterFailedCreate = send;
+}
+
+void SetCloseWhenIdle(bool close)
+{
+    Lock lock(g_lock);
+    g_state.closeWhenIdle = close;
+}
+
+void SetClientRect(RECT rect)
+{
+    Lock lock(g_lock);
+    g_state.clientRect = rect;
+}
+
+void SetMutexBehaviour(MutexBehaviour behaviour)
+{
+    Lock lock(g_lock);
+    g_state.mutexBehaviour = behaviour;
+}
+
+const GdiObjectInfo* GdiObject(HGDIOBJ object)
+{
+    Lock lock(g_lock);
+    auto found = g_state.gdiObjects.find(object);
+    return found == g_state.gdiObjects.end() ? nullptr : &found->second;
+}
+
+int LiveGdiObjects()
+{
+    Lock lock(g_lock);
+    int live = 0;
+    for (auto& [handle, info] : g_state.gdiObjects) {
+        if (info.kind != GdiKind::Stock && !info.deleted) {
+            ++live;
+        }
+    }
+    return live;
+}
+
+int OpenDeviceContexts()
+{
+    Lock lock(g_lock);
+    int open = 0;
+    for (auto& [dc, context] : g_state.deviceContexts) {
+        open += context.open ? 1 : 0;
+    }
+    return open;
+}
+
+std::vector<DrawRecord> Drawings()
+{
+    Lock lock(g_lock);
+    return g_state.drawings;
+}
+
+COLORREF ColorOf(HGDIOBJ penOrBrush)
+{
+    const GdiObjectInfo* info = GdiObject(penOrBrush);
+    if (info == nullptr || (info->kind != GdiKind::Pen && info->kind != GdiKind::Brush)) {
+        Fail("ColorOf " + Hex(penOrBrush) + ", which is not a pen or brush made by the program");
+    }
+    return info->color;
+}
+
+void AddRegistryKey(RegistryView view, const std::string& path)
+{
+    Lock lock(g_lock);
+    g_state.registry[static_cast<int>(view)][Lower(path)];
+}
+
+void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
+                      const std::vector<uint8_t>& bytes)
+{
+    Lock lock(g_lock);
+    g_state.registry[static_cast<int>(view)][Lower(path)].values[Lower(name)] = {type, bytes};
+}
+
+void SetRegistryString(RegistryView view, const std::string& path, const std::string& name, const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    SetRegistryValue(view, path, name, REG_SZ, bytes);
+}
+
+void ForceQueryValueResult(LSTATUS result)
+{
+    Lock lock(g_lock);
+    g_state.queryResultForced = true;
+    g_state.forcedQueryResult = result;
+}
+
+int OpenRegistryKeys()
+{
+    Lock lock(g_lock);
+    return static_cast<int>(std::count_if(g_state.openKeys.begin(), g_state.openKeys.end(),
+                                          [](const OpenKey& key) { return key.open; }));
+}
+
+std::vector<RegistryOpenRecord> RegistryOpens()
+{
+    Lock lock(g_lock);
+    return g_state.registryOpens;
+}
+
+std::vector<RegistryQueryRecord> RegistryQueries()
+{
+    Lock lock(g_lock);
+    return g_state.registryQueries;
+}
+
+void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports)
+{
+    Lock lock(g_lock);
+    g_state.libraries.push_back({path, exports});
+}
+
+std::vector<std::string> LoadLibraryPaths()
+{
+    Lock lock(g_lock);
+    return g_state.loadLibraryPaths;
+}
+
+}  // namespace fake
+
+// ---------------------------------------------------------------- kernel32
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name)
+{
+    Lock lock(g_lock);
+    std::ostringstream detail;
+    detail << "attributes=" << Hex(attributes) << " initialOwner=" << initialOwner << " name=" << (name ? name : "");
+    RecordLocked("CreateMutexA", detail.str());
+    switch (g_state.mutexBehaviour) {
+    case fake::MutexBehaviour::Fails:
+        g_state.lastError = ERROR_ACCESS_DENIED;
+        return nullptr;
+    case fake::MutexBehaviour::AlreadyExists:
+        g_state.lastError = ERROR_ALREADY_EXISTS;
+        return NewHandle<HANDLE>();
+    case fake::MutexBehaviour::Created:
+        break;
+    }
+    g_state.lastError = ERROR_SUCCESS;
+    return NewHandle<HANDLE>();
+}
+
+BOOL ReleaseMutex(HANDLE mutex)
+{
+    Lock lock(g_lock);
+    RecordLocked("ReleaseMutex", Hex(mutex));
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    Lock lock(g_lock);
+    RecordLocked("WaitForSingleObject", Hex(handle) + " timeout=" + std::to_string(milliseconds));
+    return WAIT_OBJECT_0;
+}
+
+DWORD GetLastError(void)
+{
+    Lock lock(g_lock);
+    return g_state.lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    Lock lock(g_lock);
+    g_state.lastError = error;
+}
+
+void Sleep(DWORD milliseconds)
+{
+    Lock lock(g_lock);
+    RecordLocked("Sleep", std::to_string(milliseconds));
+    g_state.sleeps.push_back(milliseconds);
+}
+
+HMODULE LoadLibraryA(LPCSTR fileName)
+{
+    Lock lock(g_lock);
+    std::string path = fileName ? fileName : "";
+    RecordLocked("LoadLibraryA", path);
+    g_state.loadLibraryPaths.push_back(path);
+    for (Library& library : g_state.libraries) {
+        if (Lower(library.path) == Lower(path)) {
+            return reinterpret_cast<HMODULE>(&library);
+        }
+    }
+    g_state.lastError = ERROR_MOD_NOT_FOUND;
+    return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
+{
+    Lock lock(g_lock);
+    std::string name = procName ? procName : "";
+    RecordLocked("GetProcAddress", name);
+    for (Library& library : g_state.libraries) {
+        if (reinterpret_cast<HMODULE>(&library) == module) {
+            auto found = library.exports.find(name);
+            return found == library.exports.end() ? nullptr : found->second;
+        }
+    }
+    Fail("GetProcAddress on a module that was never loaded");
+}
+
+// ---------------------------------------------------------------- advapi32
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, HKEY* result)
+{
+    Lock lock(g_lock);
+    std::string path = subKey ? subKey : "";
+    std::ostringstream detail;
+    detail << path << " options=" << options << " access=" << std::hex << desired;
+    RecordLocked("RegOpenKeyExA", detail.str());
+    if (key != HKEY_LOCAL_MACHINE) {
+        Fail("RegOpenKeyExA outside HKEY_LOCAL_MACHINE");
+    }
+    auto& view = g_state.registry[ViewOf(desired)];
+    auto found = view.find(Lower(path));
+    LSTATUS status = found == view.end() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    g_state.registryOpens.push_back({path, desired, status});
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    g_state.openKeys.push_back({&found->second, true});
+    *result = reinterpret_cast<HKEY>(&g_state.openKeys.back());
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize)
+{
+    Lock lock(g_lock);
+    std::string name = valueName ? valueName : "";
+    DWORD offered = dataSize ? *dataSize : 0;
+    RecordLocked("RegQueryValueExA", name + " size=" + std::to_string(offered));
+    auto* open = reinterpret_cast<OpenKey*>(key);
+    if (open == nullptr || !open->open || reserved != nullptr) {
+        Fail("RegQueryValueExA on a key that is not open, or with a reserved argument");
+    }
+    LSTATUS status = ERROR_SUCCESS;
+    auto found = open->key->values.find(Lower(name));
+    if (g_state.queryResultForced) {
+        status = g_state.forcedQueryResult;
+    } else if (found == open->key->values.end()) {
+        status = ERROR_FILE_NOT_FOUND;
+    } else {
+        const RegistryValue& value = found->second;
+        DWORD needed = static_cast<DWORD>(value.bytes.size());
+        if (type) {
+            *type = value.type;
+        }
+        if (data != nullptr && needed > offered) {
+            status = ERROR_MORE_DATA;
+        } else if (data != nullptr) {
+            std::memcpy(data, value.bytes.data(), needed);
+        }
+        if (dataSize) {
+            *dataSize = needed;
+        }
+    }
+    g_state.registryQueries.push_back({name, offered, status});
+    return status;
+}
+
+LSTATUS RegCloseKey(HKEY key)
+{
+    Lock lock(g_lock);
+    RecordLocked("RegCloseKey", Hex(key));
+    auto* open = reinterpret_cast<OpenKey*>(key);
+    if (open == nullptr || !open->open) {
+        Violation("RegCloseKey on a key that is not open");
+        return ERROR_INVALID_HANDLE;
+    }
+    open->open = false;
+    return ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------- user32
+
+ATOM RegisterClassA(const WNDCLASSA* windowClass)
+{
+    Lock lock(g_lock);
+    std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
+    RecordLocked("RegisterClassA", name);
+    if (g_state.failRegisterClass) {
+        return 0;
+    }
+    g_state.classes.push_back({*windowClass, name});
+    return static_cast<ATOM>(0xC000 + g_state.classes.size());
+}
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    Lock lock(g_lock);
+    RecordLocked("LoadIconA", Hex(instance) + " " + Hex(name));
+    return NewHandle<HICON>();
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
+    Lock lock(g_lock);
+    RecordLocked("LoadCursorA", Hex(instance) + " " + Hex(name));
+    return NewHandle<HCURSOR>();
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    HWND window = nullptr;
+    bool destroyAfterFailure = true;
+    {
+        Lock lock(g_lock);
+        std::string name = className ? className : "";
+        RecordLocked("CreateWindowExA", name + " \"" + (windowName ? windowName : "") + "\"");
+        g_state.createdWindows.push_back(
+            {exStyle, name, windowName ? windowName : "", style, x, y, width, height, parent, menu, instance, param});
+        if (g_state.failCreateWindow) {
+            return nullptr;
+        }
+        auto found = std::find_if(g_state.classes.begin(), g_state.classes.end(),
+                                  [&](const fake::ClassRecord& record) { return record.className == name; });
+        if (found == g_state.classes.end()) {
+            Fail("CreateWindowExA with a class that was never registered: " + name);
+        }
+        window = NewHandle<HWND>();
+        g_state.windows[window] = {found->windowClass.lpfnWndProc, false};
+        g_state.lastWindow = window;
+        destroyAfterFailure = g_state.destroyAfterFailedCreate;
+    }
+    if (SendToProcedure(window, WM_CREATE, 0, 0) == -1) {
+        if (destroyAfterFailure) {
+            DestroyWindowRecord(window);
+        } else {
+            SendToProcedure(window, WM_NCDESTROY, 0, 0);
+        }
+        return nullptr;
+    }
+    return window;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    {
+        Lock lock(g_lock);
+        RecordLocked("DestroyWindow", Hex(window));
+        Window* record = FindWindowRecord(window);
+        if (record == nullptr || record->destroyed) {
+            Violation("DestroyWindow on a window that does not exist");
+            return FALSE;
+        }
+    }
+    DestroyWindowRecord(window);
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command)
+{
+    Lock lock(g_lock);
+    RecordLocked("ShowWindow", Hex(window) + " " + std::to_string(command));
+    return FALSE;
+}
+
+BOOL UpdateWindow(HWND window)
+{
+    Lock lock(g_lock);
+    RecordLocked("UpdateWindow", Hex(window));
+    return TRUE;
+}
+
+BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
+{
+    HWND closing = nullptr;
+    {
+        Lock lock(g_lock);
+        RecordLocked("GetMessageA", Hex(window) + " " + std::to_string(filterMin) + " " + std::to_string(filterMax));
+        if (g_state.queue.empty()) {
+            if (!g_state.closeWhenIdle) {
+                Fail("GetMessageA on an empty queue: the test never ends the loop");
+            }
+            closing = g_state.lastWindow;
+            Window* record = FindWindowRecord(closing);
+            if (record == nullptr || record->destroyed) {
+                Fail("GetMessageA on an empty queue with no window left to close");
+            }
+        }
+    }
+    if (closing != nullptr) {
+        SendToProcedure(closing, WM_CLOSE, 0, 0);
+    }
+    Lock lock(g_lock);
+    if (g_state.queue.empty()) {
+        Fail("GetMessageA: closing the window queued nothing");
+    }
+    *message = g_state.queue.front();
+    g_state.queue.pop_front();
+    return message->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* message)
+{
+    Lock lock(g_lock);
+    RecordLocked("TranslateMessage", std::to_string(message->message));
+    return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* message)
+{
+    {
+        Lock lock(g_lock);
+        RecordLocked("DispatchMessageA", std::to_string(message->message));
+    }
+    return SendToProcedure(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    {
+        Lock lock(g_lock);
+        RecordLocked("DefWindowProcA", std::to_string(message) + " " + std::to_string(wParam) + " " +
+                                           std::to_string(lParam));
+    }
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+    }
+    return 0;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    Lock lock(g_lock);
+    RecordLocked("PostQuitMessage", std::to_string(exitCode));
+    MSG quit{};
+    quit.message = WM_QUIT;
+    quit.wParam = static_cast<WPARAM>(exitCode);
+    g_state.queue.push_back(quit);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Lock lock(g_lock);
+    RecordLocked("PostMessageA", Hex(window) + " " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                                     std::to_string(lParam));
+    g_state.posts.push_back({window, message, wParam, lParam});
+    MSG posted{};
+    posted.hwnd = window;
+    posted.message = message;
+    posted.wParam = wParam;
+    posted.lParam = lParam;
+    g_state.queue.push_back(posted);
+    return TRUE;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    Lock lock(g_lock);
+    std::string boxText = text ? text : "";
+    std::string boxCaption = caption ? caption : "";
+    RecordLocked("MessageBoxA", Hex(owner) + " \"" + boxText + "\" \"" + boxCaption + "\" " + std::to_string(type));
+    g_state.messageBoxes.push_back({owner, boxText, boxCaption, type});
+    return IDOK;
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc)
+{
+    Lock lock(g_lock);
+    RecordLocked("SetTimer", Hex(window) + " " + std::to_string(id) + " " + std::to_string(elapse));
+    g_state.timers.push_back({true, window, id, elapse, timerProc != nullptr});
+    return g_state.timerResultSet ? g_state.timerResult : id;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id)
+{
+    Lock lock(g_lock);
+    RecordLocked("KillTimer", Hex(window) + " " + std::to_string(id));
+    g_state.timers.push_back({false, window, id, 0, false});
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
+{
+    Lock lock(g_lock);
+    RecordLocked("InvalidateRect", Hex(window) + (rect ? " rect" : " all") + " erase=" + std::to_string(erase));
+    g_state.invalidations.push_back({window, rect == nullptr, erase != FALSE});
+    return TRUE;
+}
+
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
+{
+    Lock lock(g_lock);
+    RecordLocked("BeginPaint", Hex(window));
+    *paint = PAINTSTRUCT{};
+    paint->hdc = OpenDeviceContext(window);
+    paint->rcPaint = g_state.clientRect;
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    Lock lock(g_lock);
+    RecordLocked("EndPaint", Hex(window));
+    CloseDeviceContext(paint->hdc, "EndPaint");
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect)
+{
+    Lock lock(g_lock);
+    RecordLocked("GetClientRect", Hex(window));
+    *rect = g_state.clientRect;
+    return TRUE;
+}
+
+HDC GetDC(HWND window)
+{
+    Lock lock(g_lock);
+    RecordLocked("GetDC", Hex(window));
+    return OpenDeviceContext(window);
+}
+
+int ReleaseDC(HWND window, HDC dc)
+{
+    Lock lock(g_lock);
+    RecordLocked("ReleaseDC", Hex(window) + " " + Hex(dc));
+    auto found = g_state.deviceContexts.find(dc);
+    if (found != g_state.deviceContexts.end() && found->second.window != window) {
+        Violation("ReleaseDC with another window than GetDC had");
+    }
+    CloseDeviceContext(dc, "ReleaseDC");
+    return 1;
+}
+
+int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
+{
+    Lock lock(g_lock);
+    std::string drawn = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+    RecordLocked("DrawTextA", "\"" + drawn + "\"");
+    RecordDrawing(fake::DrawKind::Text, dc, *rect, drawn, format);
+    return 24;
+}
+
+// ---------------------------------------------------------------- gdi32
+
+HGDIOBJ GetStockObject(int object)
+{
+    Lock lock(g_lock);
+    RecordLocked("GetStockObject", std::to_string(object));
+    return StockObject(object);
+}
+
+HPEN CreatePen(int style, int width, COLORREF color)
+{
+    Lock lock(g_lock);
+    RecordLocked("CreatePen", std::to_string(style) + " " + std::to_string(width) + " " + std::to_string(color));
+    return static_cast<HPEN>(NewGdiObject(fake::GdiKind::Pen, color, style, width, nullptr));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
+{
+    Lock lock(g_lock);
+    RecordLocked("CreateBrushIndirect", std::to_string(brush->lbStyle) + " " + std::to_string(brush->lbColor));
+    return static_cast<HBRUSH>(NewGdiObject(fake::GdiKind::Brush, brush->lbColor, static_cast<int>(brush->lbStyle), 0,
+                                            nullptr));
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* font)
+{
+    Lock lock(g_lock);
+    RecordLocked("CreateFontIndirectA", std::string(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE)));
+    return static_cast<HFONT>(NewGdiObject(fake::GdiKind::Font, 0, 0, 0, font));
+}
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+    Lock lock(g_lock);
+    RecordLocked("DeleteObject", Hex(object));
+    auto found = g_state.gdiObjects.find(object);
+    if (found == g_state.gdiObjects.end() || found->second.deleted || found->second.kind == fake::GdiKind::Stock) {
+        Violation("DeleteObject on " + Hex(object) + ", which is unknown, a stock object or already deleted");
+        return FALSE;
+    }
+    if (IsSelectedAnywhere(object)) {
+        Violation("DeleteObject on " + Hex(object) + " while it is selected into a device context");
+    }
+    found->second.deleted = true;
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    Lock lock(g_lock);
+    RecordLocked("SelectObject", Hex(dc) + " " + Hex(object));
+    DeviceContext* context = FindOpenContext(dc, "SelectObject");
+    auto found = g_state.gdiObjects.find(object);
+    if (context == nullptr || found == g_state.gdiObjects.end() || found->second.deleted) {
+        Violation("SelectObject of " + Hex(object) + ", which is unknown or deleted, or into a closed context");
+        return nullptr;
+    }
+    HGDIOBJ* slot = nullptr;
+    switch (found->second.kind) {
+    case fake::GdiKind::Pen:
+        slot = &context->pen;
+        break;
+    case fake::GdiKind::Brush:
+        slot = &context->brush;
+        break;
+    case fake::GdiKind::Font:
+        slot = &context->font;
+        break;
+    case fake::GdiKind::Stock:
+        slot = found->second.style == STOCK_DEFAULT_PEN    ? &context->pen
+               : found->second.style == STOCK_DEFAULT_FONT ? &context->font
+                                                           : &context->brush;
+        break;
+    }
+    HGDIOBJ previous = *slot;
+    *slot = object;
+    return previous;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    Lock lock(g_lock);
+    RecordLocked("SetBkMode", Hex(dc) + " " + std::to_string(mode));
+    DeviceContext* context = FindOpenContext(dc, "SetBkMode");
+    if (context == nullptr) {
+        return 0;
+    }
+    int previous = context->backgroundMode;
+    context->backgroundMode = mode;
+    return previous;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color)
+{
+    Lock lock(g_lock);
+    RecordLocked("SetTextColor", Hex(dc) + " " + std::to_string(color));
+    DeviceContext* context = FindOpenContext(dc, "SetTextColor");
+    if (context == nullptr) {
+        return 0;
+    }
+    COLORREF previous = context->textColor;
+    context->textColor = color;
+    return previous;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
+{
+    Lock lock(g_lock);
+    RecordLocked("Rectangle", std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+                                  std::to_string(bottom));
+    RecordDrawing(fake::DrawKind::Rectangle, dc, RECT{left, top, right, bottom}, "", 0);
+    return TRUE;
+}

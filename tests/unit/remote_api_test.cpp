@@ -1,0 +1,281 @@
+// Finding the install directory through the registry and binding the library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_mixer.h"
+#include "fake_win32_control.h"
+#include "host/remote_api.h"
+
+namespace {
+
+using fake::RegistryView;
+
+const std::string LIBRARY = "OndaluxRemote.dll";
+
+std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> Terminated(const std::string& text)
+{
+    std::vector<uint8_t> bytes = Bytes(text);
+    bytes.push_back(0);
+    return bytes;
+}
+
+// The 26 slots as an array, in table order.
+std::vector<void*> Slots()
+{
+    std::vector<void*> slots(26);
+    std::memcpy(slots.data(), &g_remoteApi.OLXR_Login, 26 * sizeof(void*));
+    return slots;
+}
+
+class BindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        ResetFakeMixer();
+        g_remoteApi = RemoteApi{};
+    }
+};
+
+TEST_F(BindingTest, SlotsAreTheTwentySixFunctionsThenThreeReservedInTableOrder)
+{
+    EXPECT_EQ(offsetof(RemoteApi, OLXR_Login), sizeof(void*));
+    EXPECT_EQ(offsetof(RemoteApi, OLXR_AudioCallbackUnregister), 26 * sizeof(void*));
+    EXPECT_EQ(offsetof(RemoteApi, reserved), 27 * sizeof(void*));
+    EXPECT_EQ(sizeof(RemoteApi), 30 * sizeof(void*));
+}
+
+TEST(CutLastPathElement, CutsAtTheLastBackslashOnly)
+{
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Ondalux\\uninst.exe", "C:\\Program Files\\Ondalux"},
+        {"uninst.exe", "uninst.exe"},
+        {"", ""},
+        {"\\uninst.exe", ""},
+        {"C:\\Ondalux\\", "C:\\Ondalux"},
+        {"\\\\", "\\"},
+    };
+    for (const Case& c : cases) {
+        char path[64];
+        std::strcpy(path, c.given);
+        CutLastPathElement(path);
+        EXPECT_STREQ(path, c.expected) << "given " << c.given;
+    }
+}
+
+// What the registry holds, and the library path the program then asks for
+// (empty: it asks for none and answers BIND_ERR_NOT_INSTALLED).
+struct RegistryCase {
+    const char* name;
+    bool inDefaultView;
+    bool in32BitView;
+    bool hasValue;
+    DWORD type;
+    std::vector<uint8_t> bytes;
+    std::string expectedLibraryPath;
+};
+
+std::vector<RegistryCase> RegistryCases()
+{
+    const std::string directory600(600, 'd');
+    const std::string longValue = "C:\\" + directory600 + "\\uninst.exe";
+    return {
+        {"missing in both views", false, false, false, REG_SZ, {}, ""},
+        {"default view", true, false, true, REG_SZ, Terminated("C:\\Mixer\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
+        {"only in the 32-bit view", false, true, true, REG_SZ, Terminated("C:\\Mixer32\\uninst.exe"),
+         "C:\\Mixer32\\" + LIBRARY},
+        {"both views: the default wins", true, true, true, REG_SZ, Terminated("C:\\Mixer\\uninst.exe"),
+         "C:\\Mixer\\" + LIBRARY},
+        {"key without the value", true, false, false, REG_SZ, {}, ""},
+        {"expandable string", true, false, true, REG_EXPAND_SZ, Terminated("%ProgramFiles%\\Mixer\\uninst.exe"), ""},
+        {"binary value", true, false, true, REG_BINARY, Terminated("C:\\Mixer\\uninst.exe"), ""},
+        {"longer than 1024 bytes", true, false, true, REG_SZ, Terminated("C:\\" + std::string(1100, 'x') + "\\u.exe"),
+         ""},
+        {"no terminating zero", true, false, true, REG_SZ, Bytes("C:\\Mixer\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
+        {"no terminating zero in all 1024 bytes", true, false, true, REG_SZ,
+         Bytes("C:\\" + std::string(1014, 'y') + "\\uninst"), "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        {"text ends at its first zero", true, false, true, REG_SZ,
+         Terminated(std::string("C:\\Mixer\\u.exe") + '\0' + "C:\\Other\\x"), "C:\\Mixer\\" + LIBRARY},
+        {"no backslash", true, false, true, REG_SZ, Terminated("uninst.exe"), "uninst.exe\\" + LIBRARY},
+        {"only a leading backslash", true, false, true, REG_SZ, Terminated("\\uninst.exe"), "\\" + LIBRARY},
+        {"empty string", true, false, true, REG_SZ, Terminated(""), "\\" + LIBRARY},
+        {"quotes and arguments kept", true, false, true, REG_SZ,
+         Terminated("\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\u.log"),
+         "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY},
+        {"quoted path without arguments", true, false, true, REG_SZ,
+         Terminated("\"C:\\Program Files\\Ondalux\\uninst.exe\""), "\"C:\\Program Files\\Ondalux\\" + LIBRARY},
+        {"600-character directory is cut to 511", true, false, true, REG_SZ, Terminated(longValue),
+         longValue.substr(0, 511) + "\\" + LIBRARY},
+    };
+}
+
+TEST_F(BindingTest, RegistryDecidesTheLibraryPath)
+{
+    for (const RegistryCase& c : RegistryCases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const RegistryView views[] = {RegistryView::Default, RegistryView::Registry32};
+        const bool present[] = {c.inDefaultView, c.in32BitView};
+        for (int view = 0; view < 2; ++view) {
+            if (!present[view]) {
+                continue;
+            }
+            fake::AddRegistryKey(views[view], UNINSTALL_KEY_PATH);
+            if (c.hasValue) {
+                fake::SetRegistryValue(views[view], UNINSTALL_KEY_PATH, "UninstallString", c.type, c.bytes);
+            }
+        }
+        if (!c.expectedLibraryPath.empty()) {
+            fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
+        }
+
+        int32_t result = BindRemoteLibrary();
+
+        if (c.expectedLibraryPath.empty()) {
+            EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
+            EXPECT_TRUE(fake::LoadLibraryPaths().empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedLibraryPath});
+        }
+        EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "the key is closed whatever the query gave";
+        for (const fake::RegistryQueryRecord& query : fake::RegistryQueries()) {
+            EXPECT_EQ(query.valueName, "UninstallString");
+            EXPECT_EQ(query.bufferSize, 1024u);
+        }
+    }
+}
+
+TEST_F(BindingTest, OpensTheUninstallKeyForReadingInTheDefaultViewThenThe32BitView)
+{
+    EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_NOT_INSTALLED);
+
+    std::vector<fake::RegistryOpenRecord> opens = fake::RegistryOpens();
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].path, UNINSTALL_KEY_PATH);
+    EXPECT_EQ(opens[0].access, static_cast<REGSAM>(KEY_READ));
+    EXPECT_EQ(opens[1].path, UNINSTALL_KEY_PATH);
+    EXPECT_EQ(opens[1].access, static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
+}
+
+TEST_F(BindingTest, AFailedQueryCountsAsNotInstalled)
+{
+    InstallFakeMixer();
+    fake::ForceQueryValueResult(ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_NOT_INSTALLED);
+    EXPECT_EQ(fake::OpenRegistryKeys(), 0);
+}
+
+TEST_F(BindingTest, FindInstallDirectoryWritesAtMost512BytesAndNothingOnFailure)
+{
+    char directory[1024];
+    std::memset(directory, '#', sizeof directory);
+    EXPECT_EQ(FindInstallDirectory(directory), 0);
+    EXPECT_EQ(std::string(directory, sizeof directory), std::string(1024, '#')) << "untouched when not found";
+
+    fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString",
+                            std::string(900, 'z') + "\\uninst.exe");
+    EXPECT_EQ(FindInstallDirectory(directory), 1);
+    EXPECT_EQ(std::string(directory), std::string(511, 'z'));
+    EXPECT_EQ(std::string(directory + 512, 512), std::string(512, '#')) << "nothing written past byte 512";
+}
+
+TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesEverySlotNull)
+{
+    fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", "C:\\Gone\\uninst.exe");
+
+    EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_LOAD_FAILED);
+    EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{"C:\\Gone\\OndaluxRemote.dll"});
+    EXPECT_EQ(g_remoteApi.libraryModule, nullptr);
+    for (void* slot : Slots()) {
+        EXPECT_EQ(slot, nullptr);
+    }
+}
+
+TEST_F(BindingTest, EarlierSlotsAreClearedButTheModuleIsKept)
+{
+    g_remoteApi.OLXR_Login = reinterpret_cast<OLXR_LoginProc>(0x1234);
+    g_remoteApi.reserved[2] = reinterpret_cast<FARPROC>(0x5678);
+    g_remoteApi.libraryModule = reinterpret_cast<HMODULE>(0x9abc);
+
+    EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_NOT_INSTALLED);
+    EXPECT_EQ(g_remoteApi.OLXR_Login, nullptr);
+    EXPECT_EQ(g_remoteApi.reserved[2], nullptr);
+    EXPECT_EQ(g_remoteApi.libraryModule, reinterpret_cast<HMODULE>(0x9abc));
+}
+
+struct MissingExportCase {
+    std::set<std::string> missing;
+    int32_t expected;
+};
+
+std::vector<MissingExportCase> MissingExportCases()
+{
+    const int32_t singleCodes[26] = {-1,  -2,  -2,  -3,  -4,  -5,  -6,  -7,  -8,  -9,  -15, -10, -11,
+                                     -12, -13, -14, -30, -31, -32, -33, -34, -35, -40, -41, -42, -43};
+    std::vector<MissingExportCase> cases;
+    for (int slot = 0; slot < 26; ++slot) {
+        cases.push_back({{REMOTE_EXPORT_NAMES[slot]}, singleCodes[slot]});
+    }
+    cases.push_back({{"OLXR_Logout", "OLXR_RunOndalux"}, -2});
+    cases.push_back({{"OLXR_GetMidiMessage", "OLXR_SetParameterStringW"}, -14});
+    cases.push_back({{"OLXR_AudioCallbackUnregister", "OLXR_Login"}, -1});
+    cases.push_back({{"OLXR_Input_GetDeviceDescW", "OLXR_AudioCallbackRegister"}, -35});
+    cases.push_back({{}, 0});
+    return cases;
+}
+
+TEST_F(BindingTest, AMissingExportGivesItsCodeAndTheOtherSlotsStayBound)
+{
+    for (const MissingExportCase& c : MissingExportCases()) {
+        std::string names;
+        for (const std::string& name : c.missing) {
+            names += name + " ";
+        }
+        SCOPED_TRACE("missing: " + names);
+        SetUp();
+        InstallFakeMixer("C:\\Mixer", c.missing);
+        std::map<std::string, FARPROC> exports = FakeMixerExports(c.missing);
+
+        EXPECT_EQ(BindRemoteLibrary(), c.expected);
+
+        EXPECT_NE(g_remoteApi.libraryModule, nullptr);
+        EXPECT_EQ(fake::CallNamesAmong({"GetProcAddress"}).size(), 26u) << "every lookup is made before any check";
+        std::vector<void*> slots = Slots();
+        for (int slot = 0; slot < 26; ++slot) {
+            auto found = exports.find(REMOTE_EXPORT_NAMES[slot]);
+            void* expected = found == exports.end() ? nullptr : reinterpret_cast<void*>(found->second);
+            EXPECT_EQ(slots[slot], expected) << REMOTE_EXPORT_NAMES[slot];
+        }
+        for (FARPROC reserved : g_remoteApi.reserved) {
+            EXPECT_EQ(reserved, nullptr);
+        }
+    }
+}
+
+TEST_F(BindingTest, ExportsBeyondTheTwentySixChangeNothing)
+{
+    std::map<std::string, FARPROC> exports = FakeMixerExports();
+    exports["OLXR_SomethingNewer"] = exports["OLXR_Login"];
+    fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", "C:\\Mixer\\uninst.exe");
+    fake::AddLibrary("C:\\Mixer\\OndaluxRemote.dll", exports);
+
+    EXPECT_EQ(BindRemoteLibrary(), 0);
+}
+
+}  // namespace
