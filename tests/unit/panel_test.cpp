@@ -1,0 +1,494 @@
+// The panel: drawing resources, the boxes of each paint, the status text, the
+// hit test and the choice of strip by click. Test thread.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "panel/color_tool.h"
+#include "panel/panel.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace shell_test;
+
+const COLORREF FRAME = RGB(5, 5, 30);
+const COLORREF STRIP = RGB(10, 120, 150);
+const COLORREF SELECTED = RGB(100, 240, 240);
+const COLORREF BLACK = RGB(0, 0, 0);
+const COLORREF GREY = RGB(200, 200, 200);
+const char BANNER[] = "Ondalux Audio Component is not running... Launch Ondalux";
+const UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+
+HWND TestWindow() {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7000));
+}
+
+std::string ColorName(COLORREF color) {
+    if (color == FRAME) return "frame";
+    if (color == STRIP) return "strip";
+    if (color == SELECTED) return "selected";
+    if (color == BLACK) return "black";
+    if (color == GREY) return "grey";
+    char text[32];
+    std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", GetRValue(color), GetGValue(color), GetBValue(color));
+    return text;
+}
+
+std::string RectText(const RECT& rect) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d,%d,%d,%d)", rect.left, rect.top, rect.right, rect.bottom);
+    return text;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Every box is a Rectangle followed by its text in the same rectangle, with the
+// same pen and brush, in the label font, on a transparent background, centred on
+// one line. Those rules are checked here; what differs between boxes is returned
+// as "rect fill/outline 'text' textColour".
+std::vector<std::string> Boxes(const std::vector<fake::DrawRecord>& drawings, HFONT labelFont) {
+    std::vector<std::string> boxes;
+    for (size_t i = 0; i < drawings.size(); i += 2) {
+        const fake::DrawRecord& shape = drawings[i];
+        EXPECT_EQ(shape.kind, fake::DrawKind::Rectangle) << "drawing " << i;
+        if (i + 1 >= drawings.size()) {
+            ADD_FAILURE() << "box " << RectText(shape.rect) << " has no text";
+            break;
+        }
+        const fake::DrawRecord& text = drawings[i + 1];
+        EXPECT_EQ(text.kind, fake::DrawKind::Text) << "drawing " << i + 1;
+        EXPECT_TRUE(SameRect(shape.rect, text.rect)) << RectText(shape.rect) << " vs " << RectText(text.rect);
+        EXPECT_EQ(shape.pen, text.pen);
+        EXPECT_EQ(shape.brush, text.brush);
+        EXPECT_EQ(text.font, labelFont);
+        EXPECT_EQ(text.backgroundMode, TRANSPARENT);
+        EXPECT_EQ(text.format, BOX_TEXT_FORMAT);
+        boxes.push_back(RectText(shape.rect) + " " + ColorName(fake::ColorOf(shape.brush)) + "/" +
+                        ColorName(fake::ColorOf(shape.pen)) + " '" + text.text + "' " + ColorName(text.textColor));
+    }
+    return boxes;
+}
+
+// Slot i of a 780-pixel client area: (10 + 95i, 10, 95 + 95i, 60).
+std::string SlotBox780(int slot, const std::string& fill, const std::string& text) {
+    const RECT rect = {10 + 95 * slot, 10, 95 + 95 * slot, 60};
+    return RectText(rect) + " " + fill + "/frame '" + text + "' black";
+}
+
+const std::string STATUS_BOX_780 = "(10,90,770,141) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProcess();
+        fake::SetClientRect(CLIENT_780);
+        InitTone(&app);
+        CreateDrawingResources(&app);
+    }
+
+    void TearDown() override {
+        DeleteDrawingResources(&app);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+        EXPECT_EQ(fake::OpenDeviceContexts(), 0);
+    }
+
+    void Paint() {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(TestWindow(), &paint);
+        PaintWindow(&app, TestWindow(), dc);
+        EndPaint(TestWindow(), &paint);
+    }
+
+    std::vector<std::string> PaintedBoxes() {
+        const size_t before = fake::Drawings().size();
+        Paint();
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        return Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.labelFont);
+    }
+
+    AppState app{};
+};
+
+TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
+    const fake::GdiObjectInfo* font = fake::GdiObject(app.labelFont);
+    ASSERT_NE(font, nullptr);
+    LOGFONTA expected = {};
+    expected.lfHeight = 24;
+    expected.lfWeight = 800;
+    std::strcpy(expected.lfFaceName, "Arial");
+    EXPECT_EQ(std::memcmp(&font->font, &expected, sizeof expected), 0) << "every other member must be 0";
+
+    struct Tool {
+        const char* name;
+        const ColorTool& tool;
+        COLORREF color;
+    };
+    for (const Tool& each : {Tool{"frame", app.frameTool, FRAME}, Tool{"strip", app.stripTool, STRIP},
+                             Tool{"selected", app.selectedTool, SELECTED}}) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(each.tool.color, each.color);
+        const fake::GdiObjectInfo* pen = fake::GdiObject(each.tool.pen);
+        const fake::GdiObjectInfo* brush = fake::GdiObject(each.tool.brush);
+        ASSERT_NE(pen, nullptr);
+        ASSERT_NE(brush, nullptr);
+        EXPECT_EQ(pen->kind, fake::GdiKind::Pen);
+        EXPECT_EQ(pen->style, PS_SOLID);
+        EXPECT_EQ(pen->width, 0);
+        EXPECT_EQ(pen->color, each.color);
+        EXPECT_EQ(brush->kind, fake::GdiKind::Brush);
+        EXPECT_EQ(brush->style, BS_SOLID);
+        EXPECT_EQ(brush->color, each.color);
+    }
+    EXPECT_EQ(fake::CallNamesAmong({"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect"}),
+              (std::vector<std::string>{"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect", "CreatePen",
+                                        "CreateBrushIndirect", "CreatePen", "CreateBrushIndirect"}));
+    EXPECT_EQ(fake::LiveGdiObjects(), 7);
+}
+
+TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionDoesNothing) {
+    EXPECT_EQ(DeleteDrawingResources(&app), 0);
+    EXPECT_EQ(fake::LiveGdiObjects(), 0);
+    EXPECT_EQ(app.labelFont, nullptr);
+    for (const ColorTool* tool : {&app.frameTool, &app.stripTool, &app.selectedTool}) {
+        EXPECT_EQ(tool->color, 0u);
+        EXPECT_EQ(tool->pen, nullptr);
+        EXPECT_EQ(tool->brush, nullptr);
+    }
+    const CallMark mark;
+    EXPECT_EQ(DeleteDrawingResources(&app), 0);
+    EXPECT_EQ(mark.Since({"DeleteObject"}), std::vector<std::string>{});
+}
+
+TEST(ColorTool, DeletionSkipsAPenOrBrushThatWasNeverMade) {
+    fake::Reset();
+    ColorTool tool = {RGB(1, 2, 3), nullptr, nullptr};
+    EXPECT_EQ(DeleteColorTool(&tool), 0);
+    EXPECT_EQ(tool.color, 0u);
+    EXPECT_EQ(fake::CallNamesAmong({"DeleteObject"}), std::vector<std::string>{});
+}
+
+TEST(ColorTool, ResourceFunctionsRefuseANullRecordAndTouchNothing) {
+    fake::Reset();
+    EXPECT_EQ(CreateColorTool(nullptr, RGB(1, 2, 3)), -1);
+    EXPECT_EQ(DeleteColorTool(nullptr), -1);
+    EXPECT_EQ(CreateDrawingResources(nullptr), -1);
+    EXPECT_EQ(DeleteDrawingResources(nullptr), -1);
+    EXPECT_EQ(fake::CallNames(), std::vector<std::string>{});
+}
+
+TEST_F(PanelTest, PaintPlacesRowAndStatusBoxByTheClientArea) {
+    struct Case {
+        const char* name;
+        RECT client;
+        RECT row;
+        RECT status;
+    };
+    const Case cases[] = {
+        {"the usual window", {0, 0, 780, 161}, {10, 10, 770, 60}, {10, 90, 770, 141}},
+        {"maximised: wider row, taller status box", {0, 0, 1600, 900}, {10, 10, 1590, 60}, {10, 90, 1590, 880}},
+        {"a client area not at the origin", {5, 7, 405, 300}, {15, 17, 395, 67}, {15, 97, 395, 280}},
+        {"minimised to nothing", {0, 0, 0, 0}, {10, 10, -10, 60}, {10, 90, -10, -20}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fake::SetClientRect(each.client);
+        Paint();
+        EXPECT_EQ(RectText(app.stripRowRect), RectText(each.row));
+        EXPECT_EQ(RectText(app.statusRect), RectText(each.status));
+    }
+}
+
+TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
+    static const char* const GAP_LABELS[] = {"A", "", "C"};
+    static const int32_t GAP_CHANNELS[] = {0, 2, 4};
+    const StripLayout gapLayout = {3, GAP_LABELS, GAP_CHANNELS};
+    struct Case {
+        const char* name;
+        const StripLayout& layout;
+        int32_t selected;
+        std::vector<std::pair<std::string, std::string>> slots;  // fill, text
+    };
+    const std::pair<std::string, std::string> empty = {"frame", ""};
+    const Case cases[] = {
+        {"three strips, the second selected",
+         STRIP_LAYOUT_TYPE1,
+         1,
+         {{"strip", "P.IN1"}, {"selected", "P.IN2"}, {"strip", "V.IN1"}, empty, empty, empty, empty, empty}},
+        {"five strips, the last selected",
+         STRIP_LAYOUT_TYPE2,
+         4,
+         {{"strip", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "V.IN1"},
+          {"selected", "V.IN2"},
+          empty,
+          empty,
+          empty}},
+        {"eight strips, the first selected",
+         STRIP_LAYOUT_TYPE3,
+         0,
+         {{"selected", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "P.IN4"},
+          {"strip", "P.IN5"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          {"strip", "V.IN3"}}},
+        {"a selection beyond the strips highlights nothing",
+         STRIP_LAYOUT_TYPE1,
+         6,
+         {{"strip", "P.IN1"}, {"strip", "P.IN2"}, {"strip", "V.IN1"}, empty, empty, empty, empty, empty}},
+        {"an empty label is an empty slot, selected or not",
+         gapLayout,
+         1,
+         {{"strip", "A"}, empty, {"strip", "C"}, empty, empty, empty, empty, empty}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        InstallLayout(&app, each.layout);
+        app.selectedStrip.store(each.selected);
+        std::vector<std::string> expected;
+        for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+            expected.push_back(SlotBox780(slot, each.slots[slot].first, each.slots[slot].second));
+        }
+        expected.push_back(STATUS_BOX_780);
+        EXPECT_EQ(PaintedBoxes(), expected);
+    }
+}
+
+TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
+    struct Case {
+        const char* name;
+        int32_t stripCount;
+        const char* const* labels;
+    };
+    const Case cases[] = {
+        {"a layout forgotten by the poll keeps its labels", 0, STRIP_LAYOUT_TYPE2.stripLabels},
+        {"never a layout", 0, nullptr},
+        {"a count without labels", 3, nullptr},
+    };
+    const std::string banner = "(10,10,770,60) strip/frame '" + std::string(BANNER) + "' black";
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        app.stripLabels = each.labels;
+        app.stripCount.store(each.stripCount);
+        EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_780}));
+    }
+}
+
+TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
+    const float threshold = std::bit_cast<float>(uint32_t{0x3727C5AC});
+    struct Case {
+        const char* name;
+        float frequency;
+        float gain;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the tone", 220.0f, 0.1f, "Play Stereo Sinus 220.0 Hz / -20.0 dB"},
+        {"full scale", 220.0f, 1.0f, "Play Stereo Sinus 220.0 Hz / 0.0 dB"},
+        {"half scale, another frequency", 1000.5f, 0.5f, "Play Stereo Sinus 1000.5 Hz / -6.0 dB"},
+        {"a gain of 0.0001", 220.0f, 0.0001f, "Play Stereo Sinus 220.0 Hz / -80.0 dB"},
+        {"exactly the threshold takes the logarithm", 220.0f, threshold, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"just below the threshold", 220.0f, std::nextafter(threshold, 0.0f),
+         "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"silence", 220.0f, 0.0f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"a negative gain", 220.0f, -0.5f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"not a number", 220.0f, std::numeric_limits<float>::quiet_NaN(), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        app.toneFrequency = each.frequency;
+        app.toneGain = each.gain;
+        const std::vector<std::string> boxes = PaintedBoxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), "(10,90,770,141) frame/frame '" + std::string(each.text) + "' grey");
+    }
+}
+
+// Keeping the objects that SelectObject replaced and putting them back, pen,
+// brush, font, is what lets the tools be deleted between paints.
+TEST_F(PanelTest, DrawingPutsBackWhatTheDeviceContextHeldInTheOrderPenBrushFont) {
+    HDC dc = GetDC(TestWindow());
+    HPEN ownPen = CreatePen(PS_SOLID, 3, RGB(1, 1, 1));
+    LOGBRUSH brushDescription = {BS_SOLID, RGB(2, 2, 2), 0};
+    HBRUSH ownBrush = CreateBrushIndirect(&brushDescription);
+    LOGFONTA fontDescription = {};
+    HFONT ownFont = CreateFontIndirectA(&fontDescription);
+    HGDIOBJ defaultPen = SelectObject(dc, ownPen);
+    HGDIOBJ defaultBrush = SelectObject(dc, ownBrush);
+    HGDIOBJ defaultFont = SelectObject(dc, ownFont);
+    InstallLayout(&app, STRIP_LAYOUT_TYPE2);
+
+    const CallMark mark;
+    PaintWindow(&app, TestWindow(), dc);
+    std::vector<std::string> restored;
+    for (const fake::Call& call : mark.CallsSince()) {
+        if (call.function != "SelectObject") continue;
+        const HGDIOBJ object = reinterpret_cast<HGDIOBJ>(std::strtoull(call.detail.substr(call.detail.find(' ')).c_str(), nullptr, 16));
+        if (object == ownPen) restored.push_back("pen");
+        if (object == ownBrush) restored.push_back("brush");
+        if (object == ownFont) restored.push_back("font");
+    }
+    EXPECT_EQ(restored, (std::vector<std::string>{"pen", "brush", "font", "pen", "brush", "font"}));
+
+    Rectangle(dc, 0, 0, 1, 1);
+    const fake::DrawRecord after = fake::Drawings().back();
+    EXPECT_EQ(after.pen, ownPen);
+    EXPECT_EQ(after.brush, ownBrush);
+    EXPECT_EQ(after.font, ownFont);
+
+    EXPECT_EQ(DeleteDrawingResources(&app), 0) << "nothing of the panel may still be selected";
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+
+    SelectObject(dc, defaultPen);
+    SelectObject(dc, defaultBrush);
+    SelectObject(dc, defaultFont);
+    ReleaseDC(TestWindow(), dc);
+    DeleteObject(ownPen);
+    DeleteObject(ownBrush);
+    DeleteObject(ownFont);
+}
+
+TEST_F(PanelTest, HitTestUsesTheInclusiveSlotBoundsOfTheLastPaint) {
+    Paint();
+    struct Case {
+        int x, y, id;
+    };
+    const Case cases[] = {
+        {10, 10, 50},   {95, 60, 50},  {9, 30, -1},   {96, 30, -1},  {100, 30, -1}, {104, 30, -1},
+        {105, 10, 51},  {190, 60, 51}, {700, 30, 57}, {760, 60, 57}, {761, 30, -1}, {50, 9, -1},
+        {50, 61, -1},   {-5, 30, -1},  {775, 30, -1},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(HitTestStrip(&app, each.x, each.y), each.id) << "(" << each.x << "," << each.y << ")";
+    }
+    EXPECT_EQ(app.stripCount.load(), 0) << "the strip count plays no part in the hit test";
+}
+
+TEST_F(PanelTest, ClientAreasNarrowerThanOneHundredPixelsLeaveNoSlotToHit) {
+    for (LONG width : {99L, 90L, 20L, 19L, 0L}) {
+        SCOPED_TRACE(width);
+        fake::SetClientRect({0, 0, width, 161});
+        Paint();
+        for (int x = -40; x <= 140; ++x) {
+            for (int y = 0; y <= 70; ++y) {
+                ASSERT_EQ(HitTestStrip(&app, x, y), -1) << "(" << x << "," << y << ")";
+            }
+        }
+    }
+    fake::SetClientRect({0, 0, 100, 161});
+    Paint();
+    EXPECT_EQ(HitTestStrip(&app, 10, 30), 50) << "at 100 pixels a slot is one pixel column wide";
+    EXPECT_EQ(HitTestStrip(&app, 20, 30), 51);
+    EXPECT_EQ(HitTestStrip(&app, 11, 30), -1);
+}
+
+// A row of -20 pixels gives a slot width of -2, not -3: the slots step left by two pixels.
+TEST_F(PanelTest, NegativeRowWidthTruncatesTheSlotWidthTowardZero) {
+    fake::SetClientRect({0, 0, 0, 161});
+    InstallLayout(&app, STRIP_LAYOUT_TYPE3);
+    const std::vector<std::string> boxes = PaintedBoxes();
+    ASSERT_EQ(boxes.size(), 9u);
+    for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+        const RECT expected = {10 - 2 * slot, 10, -2 - 2 * slot, 60};
+        EXPECT_EQ(boxes[slot].substr(0, boxes[slot].find(' ')), RectText(expected)) << "slot " << slot;
+    }
+}
+
+TEST_F(PanelTest, ClickOnAStripButtonSelectsItsStrip) {
+    struct Case {
+        const char* name;
+        const StripLayout& layout;
+        int x, y;
+        int32_t selected;
+    };
+    const Case cases[] = {
+        {"the third of five", STRIP_LAYOUT_TYPE2, 240, 35, 2},
+        {"the corner of the first, bounds inclusive", STRIP_LAYOUT_TYPE2, 95, 60, 0},
+        {"the last of eight", STRIP_LAYOUT_TYPE3, 700, 30, 7},
+        {"the one already selected", STRIP_LAYOUT_TYPE1, 150, 30, 1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        InstallLayout(&app, each.layout);
+        app.selectedStrip.store(1);
+        Paint();
+        const CallMark mark;
+        OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
+        EXPECT_EQ(app.selectedStrip.load(), each.selected);
+        EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
+                  (std::vector<std::string>{"GetDC", "ReleaseDC"}));
+    }
+}
+
+TEST_F(PanelTest, ClickRedrawsOnlyTheRowWithTheNewSelection) {
+    InstallLayout(&app, STRIP_LAYOUT_TYPE2);
+    Paint();
+    const size_t before = fake::Drawings().size();
+    OnLeftButtonDown(&app, TestWindow(), 240, 35);
+    const std::vector<fake::DrawRecord> all = fake::Drawings();
+    const std::vector<std::string> expected = {
+        SlotBox780(0, "strip", "P.IN1"), SlotBox780(1, "strip", "P.IN2"), SlotBox780(2, "selected", "P.IN3"),
+        SlotBox780(3, "strip", "V.IN1"), SlotBox780(4, "strip", "V.IN2"), SlotBox780(5, "frame", ""),
+        SlotBox780(6, "frame", ""),      SlotBox780(7, "frame", ""),
+    };
+    EXPECT_EQ(Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.labelFont), expected);
+}
+
+TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"the gap between two buttons", &STRIP_LAYOUT_TYPE2, 100, 30},
+        {"the first empty slot", &STRIP_LAYOUT_TYPE2, 550, 30},
+        {"the last slot with five strips", &STRIP_LAYOUT_TYPE2, 700, 30},
+        {"below the row", &STRIP_LAYOUT_TYPE2, 240, 61},
+        {"the status box", &STRIP_LAYOUT_TYPE2, 300, 120},
+        {"the banner", nullptr, 50, 30},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        app.stripCount.store(0);
+        app.stripLabels = nullptr;
+        if (each.layout != nullptr) {
+            InstallLayout(&app, *each.layout);
+        }
+        app.selectedStrip.store(3);
+        Paint();
+        const CallMark mark;
+        OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
+        EXPECT_EQ(app.selectedStrip.load(), 3);
+        EXPECT_EQ(mark.CallsSince().size(), 0u);
+    }
+}
+
+TEST_F(PanelTest, ClickBeforeTheFirstPaintHitsNothing) {
+    InstallLayout(&app, STRIP_LAYOUT_TYPE3);
+    app.selectedStrip.store(3);
+    for (int x : {-1, 0, 5, 10, 95}) {
+        for (int y : {-1, 0, 5, 10, 30}) {
+            EXPECT_EQ(HitTestStrip(&app, x, y), -1) << "(" << x << "," << y << ")";
+            OnLeftButtonDown(&app, TestWindow(), x, y);
+        }
+    }
+    EXPECT_EQ(app.selectedStrip.load(), 3);
+    EXPECT_EQ(fake::CallNamesAmong({"GetDC"}), std::vector<std::string>{});
+}
+
+}  // namespace
