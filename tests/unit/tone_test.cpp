@@ -1,0 +1,263 @@
+// The tone generator: defaults, the wave table's exact values and the renderer,
+// checked by bit pattern. Runs on the test thread only.
+#include "audio/tone.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "app/app_state.h"
+
+namespace {
+
+constexpr uint32_t GUARD_BITS = 0x7FC0BEEF;  // a quiet NaN no renderer writes
+
+uint32_t Bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+std::vector<float> Guarded(size_t count) {
+    return std::vector<float>(count, std::bit_cast<float>(GUARD_BITS));
+}
+
+// The renderer as a plain per-sample loop, one product rounded once per sample.
+struct ReferenceTone {
+    const float* table;
+    int32_t length;
+    int32_t position;
+    float gain;
+
+    void Render(float* left, float* right, int32_t count) {
+        for (int32_t j = 0; j < count; ++j) {
+            const float sample = gain * table[position];
+            left[j] = sample;
+            right[j] = sample;
+            ++position;
+            if (position >= length) {
+                position = 0;
+            }
+        }
+    }
+};
+
+class ToneTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitTone(&app); }
+    void TearDown() override { FreeWaveTable(&app); }
+
+    // Renders count samples into fresh guarded buffers and checks that both
+    // channels got the same bits.
+    std::vector<float> Render(int32_t count) {
+        std::vector<float> left = Guarded(count);
+        std::vector<float> right = Guarded(count);
+        RenderTone(&app, left.data(), right.data(), count);
+        for (int32_t j = 0; j < count; ++j) {
+            EXPECT_EQ(Bits(left[j]), Bits(right[j])) << "sample " << j;
+        }
+        return left;
+    }
+
+    AppState app{};
+};
+
+TEST(InitToneTest, SetsTheDefaultsOverWhateverWasThere) {
+    AppState app{};
+    float leftOver = 0.0f;
+    app.toneFrequency = 1.0f;
+    app.toneGain = 2.0f;
+    app.selectedStrip.store(6);
+    app.waveTable = &leftOver;
+    app.waveLength = 44100;
+    app.wavePosition = 17;
+
+    InitTone(&app);
+
+    EXPECT_EQ(Bits(app.toneFrequency), 0x435C0000u);
+    EXPECT_EQ(Bits(app.toneGain), 0x3DCCCCCDu);
+    EXPECT_EQ(app.selectedStrip.load(), 0);
+    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(app.waveLength, 0);
+    EXPECT_EQ(app.wavePosition, 0);
+}
+
+TEST_F(ToneTest, RateOf880HasAQuarterCycleStep) {
+    BuildWaveTable(&app, 880);
+
+    ASSERT_NE(app.waveTable, nullptr);
+    EXPECT_EQ(app.waveLength, 880);
+    EXPECT_EQ(app.wavePosition, 0);
+    EXPECT_EQ(Bits(app.waveTable[0]), 0x00000000u);
+    EXPECT_EQ(Bits(app.waveTable[1]), 0x3F800000u);
+    EXPECT_EQ(Bits(app.waveTable[3]), 0xBF800000u);
+
+    app.wavePosition = 1;
+    EXPECT_EQ(Bits(Render(1)[0]), 0x3DCCCCCDu);
+    EXPECT_EQ(app.wavePosition, 2);
+}
+
+TEST_F(ToneTest, RateOf528EndsOnTheNegationOfTheSecondEntry) {
+    BuildWaveTable(&app, 528);
+
+    ASSERT_NE(app.waveTable, nullptr);
+    EXPECT_EQ(app.waveLength, 528);
+    EXPECT_EQ(Bits(app.waveTable[1]), 0x3F000000u);
+    EXPECT_EQ(Bits(app.waveTable[3]), 0x3F800000u);
+    EXPECT_EQ(Bits(app.waveTable[527]), 0xBF000000u);
+}
+
+TEST_F(ToneTest, RenderingAcrossTheEndWrapsToEntryZero) {
+    BuildWaveTable(&app, 528);
+    ASSERT_NE(app.waveTable, nullptr);
+    app.wavePosition = 518;
+
+    const std::vector<float> samples = Render(20);
+
+    for (int32_t j = 0; j < 20; ++j) {
+        const int32_t entry = j < 10 ? 518 + j : j - 10;
+        EXPECT_EQ(Bits(samples[j]), Bits(app.toneGain * app.waveTable[entry])) << "sample " << j;
+    }
+    EXPECT_EQ(app.wavePosition, 10);
+}
+
+TEST_F(ToneTest, TwoHalfBuffersContinueTheWaveOfOneWholeBuffer) {
+    BuildWaveTable(&app, 48000);
+    const std::vector<float> whole = Render(512);
+    BuildWaveTable(&app, 48000);
+    std::vector<float> halves = Render(256);
+    const std::vector<float> second = Render(256);
+    halves.insert(halves.end(), second.begin(), second.end());
+
+    ASSERT_EQ(halves.size(), whole.size());
+    for (size_t j = 0; j < whole.size(); ++j) {
+        EXPECT_EQ(Bits(halves[j]), Bits(whole[j])) << "sample " << j;
+    }
+    EXPECT_EQ(app.wavePosition, 512);
+}
+
+TEST_F(ToneTest, WithoutATableRendersSilenceAndKeepsThePosition) {
+    app.wavePosition = 7;
+    app.waveLength = 48000;
+
+    for (float sample : Render(64)) {
+        EXPECT_EQ(Bits(sample), 0u);
+    }
+    EXPECT_EQ(app.wavePosition, 7);
+}
+
+TEST_F(ToneTest, ACountOfZeroOrLessWritesNothing) {
+    BuildWaveTable(&app, 48000);
+    app.wavePosition = 100;
+    for (int32_t count : {0, -1, -512}) {
+        std::vector<float> left = Guarded(4);
+        std::vector<float> right = Guarded(4);
+        RenderTone(&app, left.data(), right.data(), count);
+        for (size_t j = 0; j < left.size(); ++j) {
+            EXPECT_EQ(Bits(left[j]), GUARD_BITS) << "count " << count;
+            EXPECT_EQ(Bits(right[j]), GUARD_BITS) << "count " << count;
+        }
+        EXPECT_EQ(app.wavePosition, 100) << "count " << count;
+    }
+}
+
+TEST_F(ToneTest, ARateOfZeroOrLessLeavesNoTableAndSilence) {
+    for (int32_t rate : {0, -1, -48000, INT32_MIN}) {
+        BuildWaveTable(&app, 48000);
+        BuildWaveTable(&app, rate);
+        EXPECT_EQ(app.waveTable, nullptr) << "rate " << rate;
+        EXPECT_EQ(app.wavePosition, 0) << "rate " << rate;
+        for (float sample : Render(8)) {
+            EXPECT_EQ(Bits(sample), 0u) << "rate " << rate;
+        }
+    }
+}
+
+TEST_F(ToneTest, ARebuiltTableStartsAgainAtEntryZero) {
+    BuildWaveTable(&app, 880);
+    Render(101);
+    ASSERT_EQ(app.wavePosition, 101);
+
+    BuildWaveTable(&app, 880);
+
+    EXPECT_EQ(app.wavePosition, 0);
+    EXPECT_EQ(Bits(Render(2)[1]), 0x3DCCCCCDu);  // entry 1 is 1.0
+}
+
+TEST_F(ToneTest, FreeingLeavesNoTableAndSilence) {
+    FreeWaveTable(&app);
+    EXPECT_EQ(app.waveTable, nullptr);
+
+    BuildWaveTable(&app, 880);
+    app.wavePosition = 1;
+    FreeWaveTable(&app);
+
+    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(Bits(Render(1)[0]), 0u);
+}
+
+#if defined(__GLIBC__)
+// Bytes the C heap has handed out, large blocks mapped on their own included.
+size_t HeapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A stream that opens again without closing must not leave the old table behind.
+// (Under the sanitizers, which keep their own heap, the leak check at exit sees it.)
+TEST_F(ToneTest, BuildingOverATableReleasesTheOldOne) {
+    constexpr int32_t rate = 192000;
+    BuildWaveTable(&app, rate);
+    const size_t inUseWithOneTable = HeapBytesInUse();
+
+    for (int open = 0; open < 4; ++open) {
+        BuildWaveTable(&app, rate);
+    }
+
+    EXPECT_LT(HeapBytesInUse(), inUseWithOneTable + rate * sizeof(float));
+}
+#endif
+
+// The renderer writes in runs split at the wrap point; every sample, and the
+// position it leaves, must be those of the plain per-sample loop.
+TEST_F(ToneTest, RunsSplitAtTheWrapMatchThePerSampleLoopBitForBit) {
+    const int32_t rates[] = {1, 2, 3, 7, 528, 880, 8000, 44100, 48000, 96000};
+    const int32_t counts[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 64, 127, 256, 512, 1000, 4096};
+    for (int32_t rate : rates) {
+        BuildWaveTable(&app, rate);
+        ASSERT_NE(app.waveTable, nullptr);
+        const int32_t positions[] = {0, 1, rate / 3, rate / 2, rate - 17, rate - 5, rate - 1};
+        for (int32_t start : positions) {
+            if (start < 0 || start >= rate) {
+                continue;
+            }
+            for (int32_t count : counts) {
+                app.wavePosition = start;
+                ReferenceTone reference{app.waveTable, rate, start, app.toneGain};
+                std::vector<float> expectedLeft = Guarded(count);
+                std::vector<float> expectedRight = Guarded(count);
+                reference.Render(expectedLeft.data(), expectedRight.data(), count);
+                std::vector<float> left = Guarded(count);
+                std::vector<float> right = Guarded(count);
+
+                RenderTone(&app, left.data(), right.data(), count);
+
+                int mismatches = 0;
+                for (int32_t j = 0; j < count; ++j) {
+                    mismatches += Bits(left[j]) != Bits(expectedLeft[j]);
+                    mismatches += Bits(right[j]) != Bits(expectedRight[j]);
+                }
+                EXPECT_EQ(mismatches, 0) << "rate " << rate << " start " << start << " count " << count;
+                EXPECT_EQ(app.wavePosition, reference.position)
+                    << "rate " << rate << " start " << start << " count " << count;
+            }
+        }
+    }
+}
+
+}  // namespace
