@@ -15,12 +15,24 @@ constexpr float TONE_FREQUENCY_HZ = 220.0f;
 constexpr float TONE_GAIN = 0.1f;
 constexpr double TWO_PI = 6.283185307179586;
 
+// Samples per block of ScaleRun: a fixed count that compilers turn into vector
+// code even where they vectorise no loop of unknown length (gcc at -O2).
+constexpr int32_t SCALE_BLOCK = 8;
+
 // The table, the gain and the two outputs never overlap, which lets the
 // compiler keep the product in a register and write both stores as vectors.
 // Each sample is still one float product rounded once, as in a per-sample loop.
 void ScaleRun(const float* __restrict source, float gain, float* __restrict left, float* __restrict right,
               int32_t count) REALTIME_SAFE {
-    for (int32_t j = 0; j < count; ++j) {
+    int32_t j = 0;
+    for (; j + SCALE_BLOCK <= count; j += SCALE_BLOCK) {
+        for (int32_t k = 0; k < SCALE_BLOCK; ++k) {
+            const float sample = gain * source[j + k];
+            left[j + k] = sample;
+            right[j + k] = sample;
+        }
+    }
+    for (; j < count; ++j) {
         const float sample = gain * source[j];
         left[j] = sample;
         right[j] = sample;
