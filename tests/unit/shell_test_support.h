@@ -21,14 +21,19 @@ namespace shell_test {
 
 inline const RECT CLIENT_780 = {0, 0, 780, 161};
 
+// Back to the zeroed record of a process start; a wave table left by a test is freed.
+inline void ResetAppState(AppState* app) {
+    FreeWaveTable(app);
+    std::destroy_at(app);
+    std::construct_at(app);
+}
+
 // What a new process starts with: zeroed globals, an empty machine.
 inline void ResetProcess() {
     fake::Reset();
     ResetFakeMixer();
     g_remoteApi = RemoteApi{};
-    FreeWaveTable(&g_app);
-    std::destroy_at(&g_app);
-    std::construct_at(&g_app);
+    ResetAppState(&g_app);
 }
 
 // lParam of a mouse message: x in the low 16 bits, y in the high 16 bits.

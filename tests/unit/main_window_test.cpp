@@ -1,0 +1,503 @@
+// The main window: message dispatch, the start command, the mixer poll, window
+// creation and destruction, WinMain from start to exit, and one click from the
+// panel to the audio buffer. Test thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/client.h"
+#include "audio/audio_callback.h"
+#include "panel/panel.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace shell_test;
+
+HINSTANCE TestInstance() {
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+}
+
+// A started program: the mixer installed (type 2 unless a test says otherwise)
+// and the main window created, with its client started inside WM_CREATE.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProcess();
+        InstallFakeMixer();
+    }
+
+    void TearDown() override {
+        if (window != nullptr && !destroyed) {
+            Send(window, WM_DESTROY);
+        }
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+    }
+
+    void Start() {
+        window = CreateMainWindowForTest();
+        ASSERT_NE(window, nullptr);
+    }
+
+    void Destroy() {
+        Send(window, WM_DESTROY);
+        destroyed = true;
+    }
+
+    HWND window = nullptr;
+    bool destroyed = false;
+};
+
+TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefault) {
+    Start();
+    g_app.mixerType = 0;  // the start command then only waits
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> observed = {"Sleep",      "OLXR_IsParametersDirty", "BeginPaint", "EndPaint",
+                                               "GetDC",      "DefWindowProcA",         "KillTimer",  "PostQuitMessage"};
+    const Case cases[] = {
+        {"the start command", WM_COMMAND, CommandParam(CMD_START_AUDIO), 0, {"Sleep"}},
+        {"the start command with high bits and an lParam", WM_COMMAND, CommandParam(CMD_START_AUDIO, 0xFFFF), 0x1234,
+         {"Sleep"}},
+        {"another command returns at once", WM_COMMAND, CommandParam(CMD_START_AUDIO + 1), 0, {}},
+        {"200 in the high bits only", WM_COMMAND, CommandParam(0, CMD_START_AUDIO), 0, {}},
+        {"the poll timer", WM_TIMER, IDT_PARAM_POLL, 0, {"OLXR_IsParametersDirty"}},
+        {"another timer does nothing", WM_TIMER, IDT_PARAM_POLL + 1, 0, {}},
+        {"the poll identifier with a high bit set", WM_TIMER, IDT_PARAM_POLL | 0x10000, 0, {}},
+        {"paint", WM_PAINT, 0, 0, {"BeginPaint", "EndPaint"}},
+        {"a click in the gap", WM_LBUTTONDOWN, 0, PointParam(100, 30), {}},
+        {"any other message", 0x0400, 7, 9, {"DefWindowProcA"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const CallMark mark;
+        EXPECT_EQ(Send(window, each.message, each.wParam, each.lParam), 0);
+        EXPECT_EQ(mark.Since(observed), each.calls);
+    }
+    for (const fake::Call& call : fake::Calls()) {
+        if (call.function == "DefWindowProcA") {
+            EXPECT_EQ(call.detail, "1024 7 9") << "the default gets the same four arguments";
+        }
+    }
+    EXPECT_EQ(fake::Sleeps(), (std::vector<DWORD>{50, 50}));
+}
+
+// The halves of lParam are signed: a point left of or above the client area
+// must not turn into one far to the right or below. A client area that starts
+// above and left of the origin puts the first button over negative coordinates.
+TEST_F(MainWindowTest, ClickCoordinatesAreSignExtendedHalvesOfLParam) {
+    Start();
+    fake::SetClientRect({-40, -40, 740, 121});
+    Send(window, WM_PAINT);
+    ASSERT_EQ(HitTestStrip(&g_app, 5, -1), STRIP_ID_BASE) << "(5, -1) lies in the first button";
+    struct Case {
+        LPARAM lParam;
+        int32_t selected;
+    };
+    const Case cases[] = {
+        {static_cast<LPARAM>(0xFFFF0005u), 0},  // x 5, y -1
+        {PointParam(-10, 5), 0},
+        {PointParam(-29, -29), 0},
+        {PointParam(100, 5), 1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.lParam);
+        g_app.selectedStrip.store(3);
+        Send(window, WM_LBUTTONDOWN, 0, each.lParam);
+        EXPECT_EQ(g_app.selectedStrip.load(), each.selected);
+    }
+}
+
+TEST_F(MainWindowTest, StartCommandWaitsThenStartsTheCallbackOnlyWhenAMixerTypeIsKnown) {
+    Start();
+    struct Case {
+        const char* name;
+        WPARAM wParam;
+        int32_t mixerType;
+        bool startBound;
+        std::vector<DWORD> sleeps;
+        int starts;
+    };
+    const Case cases[] = {
+        {"a mixer with strips", CommandParam(CMD_START_AUDIO), 2, true, {50}, 1},
+        {"notification bits do not matter", CommandParam(CMD_START_AUDIO, 0x8001), 2, true, {50}, 1},
+        {"a mixer type without strips", CommandParam(CMD_START_AUDIO), 4, true, {50}, 1},
+        {"no mixer known", CommandParam(CMD_START_AUDIO), 0, true, {50}, 0},
+        {"the start function is not bound", CommandParam(CMD_START_AUDIO), 2, false, {50}, 0},
+        {"another command", CommandParam(201), 2, true, {}, 0},
+    };
+    const OLXR_AudioCallbackStartProc bound = g_remoteApi.OLXR_AudioCallbackStart;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        g_app.mixerType = each.mixerType;
+        g_remoteApi.OLXR_AudioCallbackStart = each.startBound ? bound : nullptr;
+        const size_t sleepsBefore = fake::Sleeps().size();
+        const int startsBefore = g_fakeMixer.callbackStarts;
+        OnCommand(&g_app, window, each.wParam, 0);
+        const std::vector<DWORD> sleeps = fake::Sleeps();
+        EXPECT_EQ(std::vector<DWORD>(sleeps.begin() + static_cast<std::ptrdiff_t>(sleepsBefore), sleeps.end()),
+                  each.sleeps);
+        EXPECT_EQ(g_fakeMixer.callbackStarts - startsBefore, each.starts);
+    }
+    g_remoteApi.OLXR_AudioCallbackStart = bound;
+}
+
+TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZero) {
+    enum class Before { NoMixer, WithStrips, WithoutStrips };
+    struct Case {
+        const char* name;
+        Before before;
+        int32_t answer;
+        int32_t typeResult;
+        int32_t type;
+        int32_t mixerType;
+        int32_t stripCount;
+        size_t invalidations;
+        size_t starts;
+    };
+    const Case cases[] = {
+        {"no mixer, answer 0, type 2", Before::NoMixer, 0, 0, 2, 2, 5, 1, 1},
+        {"no mixer, answer 1, type 1", Before::NoMixer, 1, 0, 1, 1, 3, 1, 1},
+        {"no mixer, answer 0, type 3", Before::NoMixer, 0, 0, 3, 3, 8, 1, 1},
+        {"no mixer, answer 0, type 4 has no strips", Before::NoMixer, 0, 0, 4, 4, 0, 1, 0},
+        {"no mixer, answer 0, type 0 is still no mixer", Before::NoMixer, 0, 0, 0, 0, 0, 0, 0},
+        {"no mixer, answer 0, the type cannot be read", Before::NoMixer, 0, -1, 2, 0, 0, 0, 0},
+        {"no mixer, answer -1", Before::NoMixer, -1, 0, 2, 0, 0, 0, 0},
+        {"strips, answer 0", Before::WithStrips, 0, 0, 3, 2, 5, 0, 0},
+        {"strips, answer 1", Before::WithStrips, 1, 0, 3, 2, 5, 0, 0},
+        {"strips, answer -1 forgets the mixer", Before::WithStrips, -1, 0, 2, 0, 0, 1, 0},
+        {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, 4, 0, 0, 0},
+        {"no strips, answer -1 forgets the mixer", Before::WithoutStrips, -1, 0, 2, 0, 0, 1, 0},
+    };
+    // The posted start goes to the window the client stored, the repaint to the
+    // window the timer message came with; make them differ to tell them apart.
+    const HWND stored = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7200));
+    const HWND timerWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7300));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        InstallFakeMixer();
+        ASSERT_EQ(BindRemoteLibrary(), 0);
+        g_app.hwnd = stored;
+        if (each.before == Before::WithStrips) {
+            g_app.mixerType = 2;
+            InstallLayout(&g_app, STRIP_LAYOUT_TYPE2);
+        } else if (each.before == Before::WithoutStrips) {
+            g_app.mixerType = 4;
+            g_app.stripFirstChannel.store(STRIP_LAYOUT_TYPE1.stripFirstChannel);
+        }
+        g_app.selectedStrip.store(3);
+        const char* const* labelsBefore = g_app.stripLabels;
+        const int32_t* firstChannelsBefore = g_app.stripFirstChannel.load();
+        g_fakeMixer.dirtyAnswers = {each.answer};
+        g_fakeMixer.typeResult = each.typeResult;
+        g_fakeMixer.type = each.type;
+
+        EXPECT_EQ(Send(timerWindow, WM_TIMER, IDT_PARAM_POLL), 0);
+
+        EXPECT_EQ(g_app.mixerType, each.mixerType);
+        EXPECT_EQ(g_app.stripCount.load(), each.stripCount);
+        const std::vector<fake::InvalidateRecord> invalidations = fake::Invalidations();
+        ASSERT_EQ(invalidations.size(), each.invalidations);
+        for (const fake::InvalidateRecord& invalidation : invalidations) {
+            EXPECT_EQ(invalidation.window, timerWindow);
+            EXPECT_TRUE(invalidation.wholeClientArea);
+            EXPECT_TRUE(invalidation.erase);
+        }
+        const std::vector<fake::PostRecord> starts = StartAudioPosts();
+        ASSERT_EQ(starts.size(), each.starts);
+        for (const fake::PostRecord& start : starts) {
+            EXPECT_EQ(start.window, stored);
+            EXPECT_EQ(start.lParam, 0);
+        }
+        EXPECT_EQ(fake::Posts().size(), each.starts) << "the poll posts nothing else";
+        EXPECT_EQ(g_app.selectedStrip.load(), 3);
+        if (each.mixerType == 0 && each.before != Before::NoMixer) {
+            EXPECT_EQ(g_app.stripLabels, labelsBefore) << "forgetting keeps the labels";
+            EXPECT_EQ(g_app.stripFirstChannel.load(), firstChannelsBefore) << "and the first channels";
+        }
+    }
+}
+
+// A mixer that was away and comes back is read again and the callback restarted.
+TEST_F(MainWindowTest, MixerThatLeavesAndReturnsIsReadAgainAndRestarted) {
+    Start();
+    ASSERT_EQ(g_app.mixerType, 2);
+    DispatchQueued();
+    ASSERT_EQ(g_fakeMixer.callbackStarts, 1);
+
+    g_fakeMixer.dirtyAnswers = {-1, 0};
+    g_fakeMixer.type = 3;
+    Send(window, WM_TIMER, IDT_PARAM_POLL);
+    EXPECT_EQ(g_app.mixerType, 0);
+    Send(window, WM_TIMER, IDT_PARAM_POLL);
+    EXPECT_EQ(g_app.mixerType, 3);
+    EXPECT_EQ(g_app.stripCount.load(), 8);
+    DispatchQueued();
+    EXPECT_EQ(g_fakeMixer.callbackStarts, 2);
+}
+
+// The first poll answers 1: the command queued by WM_CREATE starts nothing, the
+// first tick that finds the mixer installs the layout and queues another, which does.
+TEST_F(MainWindowTest, MixerNotReadyAtStartIsPickedUpByTheFirstTick) {
+    g_fakeMixer.dirtyAnswers = {1, 0};
+    Start();
+    EXPECT_EQ(g_app.mixerType, 0);
+    DispatchQueued();
+    EXPECT_EQ(g_fakeMixer.callbackStarts, 0);
+    EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50});
+
+    Send(window, WM_TIMER, IDT_PARAM_POLL);
+    EXPECT_EQ(g_app.mixerType, 2);
+    DispatchQueued();
+    EXPECT_EQ(g_fakeMixer.callbackStarts, 1);
+}
+
+TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartCommand) {
+    fake::SetTimerResult(77);
+    Start();
+    const std::vector<fake::TimerRecord> timers = fake::Timers();
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_TRUE(timers[0].set);
+    EXPECT_EQ(timers[0].window, window);
+    EXPECT_EQ(timers[0].id, IDT_PARAM_POLL);
+    EXPECT_EQ(timers[0].elapse, 500u);
+    EXPECT_FALSE(timers[0].hasTimerProc);
+    EXPECT_EQ(g_app.timerId, 77u) << "the timer is known by what SetTimer answered";
+    const std::vector<fake::PostRecord> starts = StartAudioPosts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].window, g_app.hwnd);
+    EXPECT_EQ(starts[0].lParam, 0);
+    EXPECT_EQ(fake::CallNamesAmong({"OLXR_AudioCallbackRegister", "SetTimer", "PostMessageA"}),
+              (std::vector<std::string>{"OLXR_AudioCallbackRegister", "SetTimer", "PostMessageA"}));
+
+    const CallMark mark;
+    Destroy();
+    EXPECT_EQ(mark.Since({"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
+                          "PostQuitMessage"}),
+              (std::vector<std::string>{"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
+                                        "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
+                                        "DeleteObject", "DeleteObject", "PostQuitMessage"}));
+    EXPECT_EQ(fake::Timers().back().id, 77u);
+    EXPECT_EQ(fake::Timers().back().window, window);
+    EXPECT_EQ(g_app.timerId, 0u);
+    EXPECT_EQ(fake::QueuedMessages().back().message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(fake::QueuedMessages().back().wParam, 0u);
+}
+
+TEST_F(MainWindowTest, TimerThatCouldNotBeMadeIsNotKilled) {
+    fake::SetTimerResult(0);
+    Start();
+    Destroy();
+    EXPECT_EQ(fake::Timers().size(), 1u);
+    EXPECT_EQ(fake::CallNamesAmong({"PostQuitMessage"}).size(), 1u);
+}
+
+// As Windows does, the fake destroys a window whose WM_CREATE answered -1.
+TEST_F(MainWindowTest, FailedStartFailsTheCreationAndTheDestructionStillStopsTheClient) {
+    g_fakeMixer.loginResult = -1;
+    EXPECT_EQ(CreateMainWindowForTest(), nullptr);
+    EXPECT_EQ(fake::CallNamesAmong({"SetTimer", "KillTimer", "PostMessageA", "OLXR_Logout",
+                                    "OLXR_AudioCallbackUnregister", "PostQuitMessage"}),
+              (std::vector<std::string>{"OLXR_Logout", "OLXR_AudioCallbackUnregister", "PostQuitMessage"}));
+    EXPECT_EQ(fake::LiveGdiObjects(), 0);
+    destroyed = true;
+}
+
+TEST(WinMain, SecondInstanceEndsAtOnceWithMinusOneAndShowsNothing) {
+    ResetProcess();
+    fake::SetMutexBehaviour(fake::MutexBehaviour::AlreadyExists);
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
+    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "WaitForSingleObject", "RegisterClassA",
+                                    "CreateWindowExA", "MessageBoxA"}),
+              (std::vector<std::string>{"CreateMutexA", "ReleaseMutex"}));
+}
+
+TEST(WinMain, MutexThatCannotBeMadeEndsWithMinusOne) {
+    ResetProcess();
+    fake::SetMutexBehaviour(fake::MutexBehaviour::Fails);
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
+    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "RegisterClassA", "MessageBoxA"}),
+              std::vector<std::string>{"CreateMutexA"});
+}
+
+TEST(WinMain, ClassThatCannotBeRegisteredIsReportedAndEndsWithZero) {
+    ResetProcess();
+    fake::FailRegisterClass();
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+    const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].text, "Failed to register main class...");
+    EXPECT_EQ(boxes[0].caption, "Sorry");
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(fake::CreatedWindows().empty());
+}
+
+TEST(WinMain, WindowThatCannotBeCreatedIsReportedAndEndsWithZero) {
+    ResetProcess();
+    fake::FailCreateWindowBeforeCreate();
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+    const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].text, "Failed to create window...");
+    EXPECT_EQ(boxes[0].caption, "Sorry");
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(fake::CallNamesAmong({"ShowWindow", "GetMessageA"}), std::vector<std::string>{});
+}
+
+// Without the mixer: the start's own box, then WM_DESTROY (nothing to kill, the
+// client stopped, quit posted), then the box of the failed creation; exit 0
+// without entering the loop. Under Wine the destruction sends no WM_DESTROY,
+// and the boxes and the exit code stay the same.
+TEST(WinMain, FailedStartShowsItsReasonThenTheCreationFailureAndEndsWithZero) {
+    for (bool windowsDestroysTheWindow : {true, false}) {
+        SCOPED_TRACE(windowsDestroysTheWindow ? "Windows" : "Wine");
+        ResetProcess();
+        fake::SetDestroyAfterFailedCreate(windowsDestroysTheWindow);
+        EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+        const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].owner, fake::LastWindow());
+        EXPECT_EQ(boxes[0].text, "Ondalux is not installed");
+        EXPECT_EQ(boxes[0].caption, "Init Error");
+        EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(boxes[1].owner, nullptr);
+        EXPECT_EQ(boxes[1].text, "Failed to create window...");
+        EXPECT_EQ(boxes[1].caption, "Sorry");
+        EXPECT_EQ(boxes[1].flags, static_cast<UINT>(MB_ICONERROR));
+        const std::vector<std::string> expected =
+            windowsDestroysTheWindow ? std::vector<std::string>{"MessageBoxA", "PostQuitMessage", "MessageBoxA"}
+                                     : std::vector<std::string>{"MessageBoxA", "MessageBoxA"};
+        EXPECT_EQ(fake::CallNamesAmong({"MessageBoxA", "KillTimer", "PostQuitMessage", "GetMessageA",
+                                        "OLXR_Logout", "OLXR_AudioCallbackUnregister"}),
+                  expected);
+    }
+}
+
+TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses) {
+    ResetProcess();
+    InstallFakeMixer();
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, 3), 0);
+
+    const std::vector<fake::Call> calls = fake::Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].function, "CreateMutexA");
+    EXPECT_EQ(calls[0].detail, "attributes=0 initialOwner=1 name=Harlune-AudioPlaybackInOndaluxExample");
+    for (const fake::Call& call : calls) {
+        if (call.function == "WaitForSingleObject") {
+            EXPECT_NE(call.detail.find("timeout=4294967295"), std::string::npos) << "INFINITE";
+        }
+        if (call.function == "ShowWindow") {
+            EXPECT_EQ(call.detail.substr(call.detail.find(' ')), " 5") << "SW_SHOW, not the show command given";
+        }
+    }
+
+    const std::vector<fake::ClassRecord> classes = fake::RegisteredClasses();
+    ASSERT_EQ(classes.size(), 1u);
+    const WNDCLASSA& windowClass = classes[0].windowClass;
+    EXPECT_EQ(classes[0].className, "MainWindowClass");
+    EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(windowClass.lpfnWndProc, &MainWndProc);
+    EXPECT_EQ(windowClass.cbClsExtra, 0);
+    EXPECT_EQ(windowClass.cbWndExtra, 0);
+    EXPECT_EQ(windowClass.hInstance, TestInstance());
+    EXPECT_NE(windowClass.hIcon, nullptr);
+    EXPECT_NE(windowClass.hCursor, nullptr);
+    EXPECT_EQ(windowClass.lpszMenuName, nullptr);
+    const fake::GdiObjectInfo* background = fake::GdiObject(windowClass.hbrBackground);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->kind, fake::GdiKind::Stock);
+    EXPECT_EQ(background->style, BLACK_BRUSH);
+    for (const fake::Call& call : calls) {
+        if (call.function == "LoadIconA" || call.function == "LoadCursorA") {
+            EXPECT_EQ(call.detail, "0 0x7f00") << call.function << ": the system's, number 32512";
+        }
+    }
+
+    const std::vector<fake::CreateWindowRecord> windows = fake::CreatedWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].exStyle, 0u);
+    EXPECT_EQ(windows[0].className, "MainWindowClass");
+    EXPECT_EQ(windows[0].title, "Harlune-Audio Playback in Ondalux - Example -");
+    EXPECT_EQ(windows[0].style, 0x10CB0000u);
+    EXPECT_EQ(windows[0].x, CW_USEDEFAULT);
+    EXPECT_EQ(windows[0].y, CW_USEDEFAULT);
+    EXPECT_EQ(windows[0].width, 800);
+    EXPECT_EQ(windows[0].height, 200);
+    EXPECT_EQ(windows[0].parent, nullptr);
+    EXPECT_EQ(windows[0].menu, nullptr);
+    EXPECT_EQ(windows[0].instance, TestInstance());
+    EXPECT_EQ(windows[0].param, nullptr);
+
+    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "WaitForSingleObject", "ReleaseMutex", "RegisterClassA",
+                                    "CreateWindowExA", "SetTimer", "ShowWindow", "UpdateWindow",
+                                    "OLXR_AudioCallbackStart", "KillTimer", "OLXR_Logout",
+                                    "OLXR_AudioCallbackUnregister", "PostQuitMessage", "MessageBoxA"}),
+              (std::vector<std::string>{"CreateMutexA", "WaitForSingleObject", "RegisterClassA", "CreateWindowExA",
+                                        "SetTimer", "ShowWindow", "UpdateWindow", "OLXR_AudioCallbackStart",
+                                        "KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister",
+                                        "PostQuitMessage"}));
+    EXPECT_EQ(fake::LiveGdiObjects(), 0);
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+}
+
+// The road of one click: type 2 installed, a paint, a click on the third button,
+// and the next input buffer carries the tone in that strip's two channels.
+TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive) {
+    Start();
+    ASSERT_EQ(g_app.stripCount.load(), 5);
+    Send(window, WM_PAINT);
+    const RECT row = g_app.stripRowRect;
+    const LONG slotWidth = (row.right - row.left) / STRIP_SLOTS;
+    const int x = row.left + 2 * slotWidth + slotWidth / 2;
+    ASSERT_EQ(HitTestStrip(&g_app, x, 35), 52);
+    Click(window, x, 35);
+    EXPECT_EQ(g_app.selectedStrip.load(), 2);
+
+    const OLXR_AudioCallbackProc callback = g_fakeMixer.registeredCallback;
+    void* const user = g_fakeMixer.registeredUser;
+    ASSERT_NE(callback, nullptr);
+    AudioInfo info = {48000};
+    callback(user, AUDIO_CMD_OPEN, &info, 0);
+
+    constexpr int channels = 22;
+    constexpr int samples = 64;
+    std::vector<std::vector<float>> inputs(channels, std::vector<float>(samples));
+    std::vector<std::vector<float>> outputs(channels, std::vector<float>(samples, -7.0f));
+    AudioBuffer buffer = {};
+    buffer.sampleCount = samples;
+    buffer.channelCount = channels;
+    for (int channel = 0; channel < channels; ++channel) {
+        for (int j = 0; j < samples; ++j) {
+            inputs[channel][j] = static_cast<float>(channel * 1000 + j);
+        }
+        buffer.inputs[channel] = inputs[channel].data();
+        buffer.outputs[channel] = outputs[channel].data();
+    }
+    EXPECT_EQ(callback(user, AUDIO_CMD_INPUT, &buffer, 0), 0);
+
+    const double step = 220.0 * 6.283185307179586 / 48000.0;
+    for (int j = 0; j < samples; ++j) {
+        const float tone = 0.1f * static_cast<float>(std::sin(j * step));
+        ASSERT_EQ(outputs[4][j], tone) << "sample " << j;
+        ASSERT_EQ(outputs[5][j], tone) << "sample " << j;
+    }
+    for (int channel = 0; channel < channels; ++channel) {
+        if (channel == 4 || channel == 5) continue;
+        EXPECT_EQ(outputs[channel], inputs[channel]) << "channel " << channel << " is copied";
+    }
+    callback(user, AUDIO_CMD_CLOSE, nullptr, 0);
+}
+
+}  // namespace
