@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,16 @@ HWND TestWindow() {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7100));
 }
 
-std::vector<char> Bytes(const std::string& text) {
-    return {text.begin(), text.end()};
+// The library answers 1 to the registration and writes these bytes, if any, over the name buffer.
+std::function<void()> InsertHeldBy(std::optional<std::string> written) {
+    return [written] {
+        InstallFakeMixer();
+        g_fakeMixer.registerResult = 1;
+        g_fakeMixer.writesClientName = written.has_value();
+        if (written) {
+            g_fakeMixer.clientNameWritten.assign(written->begin(), written->end());
+        }
+    };
 }
 
 class ClientTest : public ::testing::Test {
@@ -100,30 +109,17 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
          loginOnly,
          logoutThenUnregister},
         {"another client holds the insert and names itself",
-         [] {
-             InstallFakeMixer();
-             g_fakeMixer.registerResult = 1;
-             g_fakeMixer.writesClientName = true;
-             g_fakeMixer.clientNameWritten = Bytes(std::string("Other Player\0stale bytes", 24));
-         },
+         InsertHeldBy(std::string("Other Player\0stale bytes", 24)),
          std::string(IN_USE_PREFIX) + "Other Player",
          throughRegistration,
          logoutThenUnregister},
         {"another client holds the insert and leaves the buffer as it was",
-         [] {
-             InstallFakeMixer();
-             g_fakeMixer.registerResult = 1;
-         },
+         InsertHeldBy(std::nullopt),
          std::string(IN_USE_PREFIX) + CLIENT_NAME,
          throughRegistration,
          logoutThenUnregister},
         {"another client fills all 64 bytes without a terminating zero",
-         [] {
-             InstallFakeMixer();
-             g_fakeMixer.registerResult = 1;
-             g_fakeMixer.writesClientName = true;
-             g_fakeMixer.clientNameWritten = Bytes(std::string(64, 'X'));
-         },
+         InsertHeldBy(std::string(64, 'X')),
          std::string(IN_USE_PREFIX) + std::string(64, 'X'),
          throughRegistration,
          logoutThenUnregister},
@@ -139,10 +135,7 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
         EXPECT_EQ(start.Since(LIBRARY_CALLS), each.startCalls);
         const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].owner, TestWindow());
-        EXPECT_EQ(boxes[0].text, each.text);
-        EXPECT_EQ(boxes[0].caption, "Init Error");
-        EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
+        ExpectErrorBox(boxes[0], TestWindow(), each.text, "Init Error");
 
         const CallMark stop;
         EXPECT_EQ(StopClient(&app), 1);

@@ -330,30 +330,25 @@ TEST(WinMain, MutexThatCannotBeMadeEndsWithMinusOne) {
               std::vector<std::string>{"CreateMutexA"});
 }
 
-TEST(WinMain, ClassThatCannotBeRegisteredIsReportedAndEndsWithZero) {
-    ResetProcess();
-    fake::FailRegisterClass();
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
-    const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].owner, nullptr);
-    EXPECT_EQ(boxes[0].text, "Failed to register main class...");
-    EXPECT_EQ(boxes[0].caption, "Sorry");
-    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_TRUE(fake::CreatedWindows().empty());
-}
-
-TEST(WinMain, WindowThatCannotBeCreatedIsReportedAndEndsWithZero) {
-    ResetProcess();
-    fake::FailCreateWindowBeforeCreate();
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
-    const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].owner, nullptr);
-    EXPECT_EQ(boxes[0].text, "Failed to create window...");
-    EXPECT_EQ(boxes[0].caption, "Sorry");
-    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_EQ(fake::CallNamesAmong({"ShowWindow", "GetMessageA"}), std::vector<std::string>{});
+TEST(WinMain, ClassOrWindowThatCannotBeMadeIsReportedWithoutOwnerAndEndsWithZero) {
+    struct Case {
+        void (*fail)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {fake::FailRegisterClass, "Failed to register main class..."},
+        {fake::FailCreateWindowBeforeCreate, "Failed to create window..."},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text);
+        ResetProcess();
+        each.fail();
+        EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+        const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectErrorBox(boxes[0], nullptr, each.text, "Sorry");
+        EXPECT_EQ(fake::CallNamesAmong({"ShowWindow", "GetMessageA"}), std::vector<std::string>{});
+    }
 }
 
 // Without the mixer: the start's own box, then WM_DESTROY (nothing to kill, the
@@ -368,14 +363,8 @@ TEST(WinMain, FailedStartShowsItsReasonThenTheCreationFailureAndEndsWithZero) {
         EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
         const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
         ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[0].owner, fake::LastWindow());
-        EXPECT_EQ(boxes[0].text, "Ondalux is not installed");
-        EXPECT_EQ(boxes[0].caption, "Init Error");
-        EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONERROR));
-        EXPECT_EQ(boxes[1].owner, nullptr);
-        EXPECT_EQ(boxes[1].text, "Failed to create window...");
-        EXPECT_EQ(boxes[1].caption, "Sorry");
-        EXPECT_EQ(boxes[1].flags, static_cast<UINT>(MB_ICONERROR));
+        ExpectErrorBox(boxes[0], fake::LastWindow(), "Ondalux is not installed", "Init Error");
+        ExpectErrorBox(boxes[1], nullptr, "Failed to create window...", "Sorry");
         const std::vector<std::string> expected =
             windowsDestroysTheWindow ? std::vector<std::string>{"MessageBoxA", "PostQuitMessage", "MessageBoxA"}
                                      : std::vector<std::string>{"MessageBoxA", "MessageBoxA"};

@@ -99,6 +99,15 @@ private:
     size_t start_;
 };
 
+// A message box as the user sees it: always the error icon with one OK button.
+inline void ExpectErrorBox(const fake::MessageBoxRecord& box, HWND owner, const std::string& text,
+                           const std::string& caption) {
+    EXPECT_EQ(box.owner, owner);
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.flags, static_cast<UINT>(MB_ICONERROR));
+}
+
 // Posted CMD_START_AUDIO commands, wherever they went.
 inline std::vector<fake::PostRecord> StartAudioPosts() {
     std::vector<fake::PostRecord> starts;
