@@ -1,0 +1,321 @@
+# Shared by the system scenarios and scripts/demo: one private Wine prefix and
+# one virtual display per run, the simulated mixer's install, the program's
+# start and end, the probe, screenshots and pixels, and the checks.
+# Source it with SOURCE_DIR and BUILD_DIR (the windows build) set.
+
+: "${SOURCE_DIR:?}" "${BUILD_DIR:?}"
+SESSION_DIR=${SESSION_DIR:-$BUILD_DIR/system-session}
+EXE=$BUILD_DIR/PlaybackInOndalux.exe
+PROBE=$BUILD_DIR/tests/system/probe.exe
+WINDOW_TITLE='Harlune-Audio Playback in Ondalux - Example -'
+UNINSTALL_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Harlune:Ondalux {5E2C08B9-4471-2093}'
+
+export WINEPREFIX=$SESSION_DIR/wine-prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# The colours of the panel, as imagemagick names pixels.
+COLOR_STRIP='srgb(10,120,150)'
+COLOR_SELECTED='srgb(100,240,240)'
+COLOR_FRAME='srgb(5,5,30)'
+COLOR_BLACK='srgb(0,0,0)'
+
+failures=0
+
+note() { printf '%s\n' "$*"; }
+fail() {
+    printf 'FAIL: %s\n' "$*"
+    failures=$((failures + 1))
+}
+pass() { printf 'ok: %s\n' "$*"; }
+
+expect_eq() {  # what expected actual
+    if [ "$2" = "$3" ]; then pass "$1: $3"; else fail "$1: expected '$2', got '$3'"; fi
+}
+
+expect_match() {  # what regex actual
+    if [[ $3 =~ $2 ]]; then pass "$1"; else fail "$1: '$3' does not match /$2/"; fi
+}
+
+# --- the session: display and prefix --------------------------------------
+
+free_display_number() {
+    local n
+    for n in $(seq 90 250); do
+        if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
+            echo "$n"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Starts Xvfb on a free display (or takes SYSTEM_TEST_DISPLAY / the display
+# given as $1) and makes a fresh 32-bit prefix; records both in SESSION_DIR.
+prepare_session() {
+    local display=${1:-${SYSTEM_TEST_DISPLAY:-}}
+    finish_session
+    mkdir -p "$SESSION_DIR"
+    if [ -z "$display" ]; then
+        local n
+        n=$(free_display_number) || { echo "no free X display number" >&2; return 1; }
+        display=:$n
+        setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$SESSION_DIR/xvfb.log" 2>&1 </dev/null &
+        echo $! >"$SESSION_DIR/xvfb.pid"
+        local tries
+        for tries in $(seq 100); do
+            xdpyinfo -display "$display" >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; return 1; }
+    fi
+    echo "$display" >"$SESSION_DIR/display"
+    export DISPLAY=$display
+    rm -rf "$WINEPREFIX"
+    wineboot -i >"$SESSION_DIR/wineboot.log" 2>&1 </dev/null
+    wineserver -w
+}
+
+finish_session() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -f "$SESSION_DIR/xvfb.pid" ]; then
+        kill "$(cat "$SESSION_DIR/xvfb.pid")" >/dev/null 2>&1 || true
+        rm -f "$SESSION_DIR/xvfb.pid"
+    fi
+    rm -f "$SESSION_DIR/display"
+}
+
+load_session() {
+    if [ ! -f "$SESSION_DIR/display" ] || [ ! -d "$WINEPREFIX" ]; then
+        echo "no session: run the prepare step first" >&2
+        return 1
+    fi
+    DISPLAY=$(cat "$SESSION_DIR/display")
+    export DISPLAY
+}
+
+# --- one scenario ------------------------------------------------------------
+
+# Gives the scenario a clean slate: no process of the prefix left, no
+# install, and an empty output directory in $OUT.
+begin_scenario() {
+    SCENARIO=$1
+    OUT=$SESSION_DIR/scenarios/$SCENARIO
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$OUT"
+    mkdir -p "$OUT"
+    uninstall_mixer
+    unset "${!MIXER_SIM_@}"
+    export MIXER_SIM_OUTPUT_DIR
+    MIXER_SIM_OUTPUT_DIR=$(windows_path "$OUT")
+    note "== scenario $SCENARIO (output in $OUT)"
+}
+
+end_scenario() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ "$failures" -ne 0 ]; then
+        note "== $SCENARIO: $failures check(s) failed"
+        for file in "$OUT/summary.txt" "$OUT/calls.log"; do
+            [ -f "$file" ] && { note "--- $file"; head -60 "$file"; }
+        done
+        return 1
+    fi
+    note "== $SCENARIO: all checks passed"
+}
+
+windows_path() {  # a Unix path as the Windows side sees it, through drive Z:
+    local path=$1
+    echo "Z:${path//\//\\}"
+}
+
+# Puts a library where the uninstall entry of the registry points: the
+# directory C:\<name>, with the given file (or nothing) as OndaluxRemote.dll.
+install_mixer() {  # name [library-file]
+    local name=$1 library=${2:-}
+    local directory=$WINEPREFIX/drive_c/$name
+    rm -rf "$directory"
+    mkdir -p "$directory"
+    [ -n "$library" ] && cp "$library" "$directory/OndaluxRemote.dll"
+    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d "C:\\$name\\uninst.exe" /f >/dev/null 2>&1
+}
+
+uninstall_mixer() {
+    wine reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+}
+
+SIM_LIBRARY=$BUILD_DIR/mixer-sim/OndaluxRemote.dll
+SIM_LIBRARY_NO_UNREGISTER=$BUILD_DIR/mixer-sim-no-unregister/OndaluxRemote.dll
+
+start_program() {
+    wine "$EXE" >"$OUT/program.log" 2>&1 </dev/null &
+    PROGRAM_PID=$!
+}
+
+# Waits for the program to end and sets PROGRAM_EXIT to its exit code, or to
+# "running" after the time-out (the program is then left to end_scenario).
+wait_program() {  # timeout-seconds
+    local deadline=$((SECONDS + $1))
+    PROGRAM_EXIT=running
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && return
+        sleep 0.1
+    done
+    PROGRAM_EXIT=0
+    wait "$PROGRAM_PID" || PROGRAM_EXIT=$?
+}
+
+probe() {
+    wine "$PROBE" "$@" 2>>"$OUT/probe.log" | tr -d '\r'
+}
+
+# Prints the client size "W H" once the main window is up.
+wait_window() {  # timeout-ms
+    probe window "$WINDOW_TITLE" "$1" | sed -n 's/^client: //p'
+}
+
+# --- the simulated mixer's record ---------------------------------------------
+
+summary_value() {  # key
+    [ -f "$OUT/summary.txt" ] && sed -n "s/^$1: //p" "$OUT/summary.txt" | head -1
+}
+
+summary_lines() {  # key
+    [ -f "$OUT/summary.txt" ] && sed -n "s/^$1: //p" "$OUT/summary.txt"
+}
+
+wait_state() {  # state timeout-seconds
+    local deadline=$((SECONDS + $2))
+    while [ "$(summary_value state)" != "$1" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            fail "the mixer did not reach state '$1' (it is '$(summary_value state)')"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+wait_buffers() {  # count timeout-seconds
+    local deadline=$((SECONDS + $2))
+    while [ "$(summary_value buffers-checked)" -lt "$1" ] 2>/dev/null || [ -z "$(summary_value buffers-checked)" ]; do
+        if [ $SECONDS -ge $deadline ]; then
+            fail "fewer than $1 buffers came back"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+call_log_lines() {  # regex: the matching lines of the call log, without the time
+    [ -f "$OUT/calls.log" ] && sed -E 's/^ *[0-9.]+ //' "$OUT/calls.log" | grep -E "$1"
+}
+
+# The order in which the given calls first appear, e.g. "OLXR_Logout OLXR_AudioCallbackUnregister".
+call_order() {
+    [ -f "$OUT/calls.log" ] && sed -E 's/^ *[0-9.]+ //' "$OUT/calls.log" | awk '{print $1}' |
+        grep -E "^($(tr ' ' '|' <<<"$*"))$" | awk '!seen[$0]++' | paste -sd' ' -
+}
+
+# --- what the user sees ------------------------------------------------------
+
+window_id() {
+    xdotool search --name "^${WINDOW_TITLE}\$" 2>/dev/null | head -1
+}
+
+screenshot() {  # file
+    local id
+    id=$(window_id)
+    [ -n "$id" ] && import -window "$id" "$1" 2>>"$OUT/probe.log"
+}
+
+pixel() {  # file x y
+    convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
+}
+
+count_color() {  # file x y w h color(#RRGGBB)
+    convert "$1" -crop "$4x$5+$2+$3" +repage txt:- 2>/dev/null | grep -ci " $6 " || true
+}
+
+click() {  # x y
+    xdotool mousemove --window "$(window_id)" "$1" "$2" click 1
+}
+
+# The panel's geometry for a client width: slot i spans [slot_left, slot_left + slot_width - 10].
+slot_width() { echo $(((CLIENT_W - 20) / 8)); }
+slot_left() { echo $((10 + $1 * $(slot_width))); }
+slot_center_x() { echo $(($(slot_left "$1") + ($(slot_width) - 10) / 2)); }
+SLOT_CENTER_Y=35
+
+# Polls screenshots until the colour inside slot 0's corner is the given one.
+wait_slot_color() {  # slot color timeout-seconds
+    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png x
+    x=$(($(slot_left "$1") + 4))
+    while true; do
+        screenshot "$shot"
+        [ "$(pixel "$shot" "$x" 14)" = "$2" ] && return 0
+        if [ $SECONDS -ge $deadline ]; then
+            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "$x" 14))"
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# Checks one screenshot of the panel: the fill of every slot (selected,
+# strip, frame for empty, or banner), the gaps, the status box and its text.
+check_panel() {  # file expectation...: "banner" or one of S/T/E per slot
+    local file=$1 expected=$2 i x color gap
+    expect_eq "background above the row" "$COLOR_BLACK" "$(pixel "$file" 3 3)"
+    expect_eq "status box fill" "$COLOR_FRAME" "$(pixel "$file" 15 95)"
+    local grey
+    grey=$(count_color "$file" 10 90 $((CLIENT_W - 20)) $((CLIENT_H - 110)) '#C8C8C8')
+    if [ "${grey:-0}" -gt 20 ]; then pass "status text drawn in light grey ($grey pixels)"; else fail "no status text ($grey grey pixels)"; fi
+    if [ "$expected" = banner ]; then
+        for x in 14 $(slot_center_x 3) $((CLIENT_W - 14)); do
+            expect_eq "banner fill at x=$x" "$COLOR_STRIP" "$(pixel "$file" "$x" 14)"
+        done
+        expect_eq "banner covers the gap after slot 0" "$COLOR_STRIP" "$(pixel "$file" $(($(slot_left 1) - 5)) 14)"
+        local text
+        text=$(count_color "$file" 10 10 $((CLIENT_W - 20)) 50 '#000000')
+        if [ "${text:-0}" -gt 100 ]; then pass "banner text drawn ($text black pixels)"; else fail "no banner text ($text black pixels)"; fi
+        return
+    fi
+    for i in 0 1 2 3 4 5 6 7; do
+        case ${expected:$i:1} in
+        S) color=$COLOR_SELECTED ;;
+        T) color=$COLOR_STRIP ;;
+        E) color=$COLOR_FRAME ;;
+        esac
+        x=$(($(slot_left "$i") + 4))
+        expect_eq "slot $i fill" "$color" "$(pixel "$file" "$x" 14)"
+        local label
+        label=$(count_color "$file" "$(($(slot_left "$i") + 2))" 12 "$(($(slot_width) - 14))" 46 '#000000')
+        if [ "${expected:$i:1}" = E ]; then
+            expect_eq "slot $i has no label" 0 "${label:-0}"
+        elif [ "${label:-0}" -gt 20 ]; then
+            pass "slot $i label drawn ($label black pixels)"
+        else
+            fail "slot $i label missing ($label black pixels)"
+        fi
+    done
+    gap=$(($(slot_left 1) - 5))
+    expect_eq "gap between slots 0 and 1" "$COLOR_BLACK" "$(pixel "$file" "$gap" 35)"
+}
+
+# Closes the main window as the user would and checks the orderly end: exit
+# code 0, logout before unregistration, the stream closed.
+close_and_check() {
+    probe close "$WINDOW_TITLE" >/dev/null
+    wait_program 20
+    expect_eq "exit code after closing the window" 0 "$PROGRAM_EXIT"
+    expect_eq "logout comes before unregistration" "OLXR_Logout OLXR_AudioCallbackUnregister" \
+        "$(call_order OLXR_Logout OLXR_AudioCallbackUnregister)"
+    expect_eq "mixer record after the client left" unregistered "$(summary_value state)"
+}
+
+# The tone's whole record: no violation, and the given segments exactly.
+check_segments() {  # expected segments, one per line
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "segments" "$1" "$(summary_lines segment)"
+}

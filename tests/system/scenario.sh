@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# One system scenario by name (or "prepare" / "finish" for the session): the
+# real program under Wine against the simulated mixer, checked by what the user
+# sees and hears and by its exit code. Run by ctest, one at a time.
+set -uo pipefail
+
+SOURCE_DIR=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
+BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build/windows}
+# shellcheck source=tests/system/lib.sh
+source "$SOURCE_DIR/tests/system/lib.sh"
+
+TITLE_TEXT=$WINDOW_TITLE
+
+# A running program with the simulated mixer of the given type, streaming
+# as fast as the program takes it; waits for the window and its size.
+start_with_mixer() {
+    install_mixer sim "$SIM_LIBRARY"
+    start_program
+    local size
+    size=$(wait_window 15000)
+    if [ -z "$size" ]; then
+        fail "the main window did not appear"
+        return 1
+    fi
+    read -r CLIENT_W CLIENT_H <<<"$size"
+    pass "main window up, client area ${CLIENT_W}x${CLIENT_H}"
+}
+
+# The program fails at start: the "Init Error" box with this text, owned by
+# the window being created, then "Failed to create window...", exit code 0.
+expect_init_error() {  # text
+    local answer
+    answer=$(probe box "Init Error" 15000)
+    expect_eq "Init Error box text" "text: $1" "$(grep '^text: ' <<<"$answer")"
+    expect_eq "Init Error box owner" "owner: $TITLE_TEXT" "$(grep '^owner: ' <<<"$answer")"
+    answer=$(probe box "Sorry" 10000)
+    expect_eq "Sorry box text" "text: Failed to create window..." "$(grep '^text: ' <<<"$answer")"
+    expect_eq "Sorry box owner" "owner: none" "$(grep '^owner: ' <<<"$answer")"
+    wait_program 15
+    expect_eq "exit code after a failed start" 0 "$PROGRAM_EXIT"
+    expect_eq "main windows left" "count: 0" "$(probe count "$TITLE_TEXT")"
+}
+
+# A whole stream on one mixer type: the panel of that type, the tone on the
+# first strip throughout, every other channel bit-exact.
+scenario_mixer_type() {  # type panel channels
+    export MIXER_SIM_TYPE=$1 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
+    start_with_mixer || return
+    wait_state complete 30
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" "$2"
+    expect_eq "channels of the input stage" "$3" "$(summary_value channels)"
+    close_and_check
+}
+
+scenario_type1() {
+    # The first poll answers "changed": the layout comes with the first tick.
+    export MIXER_SIM_DIRTY_AT_LOAD=1
+    scenario_mixer_type 1 STTEEEEE 12
+    check_segments "buffers 0-374 tone 0,1"
+}
+
+scenario_type2() {
+    scenario_mixer_type 2 STTTTEEE 22
+    check_segments "buffers 0-374 tone 0,1"
+}
+
+scenario_type3() {
+    scenario_mixer_type 3 STTTTTTT 34
+    check_segments "buffers 0-374 tone 0,1"
+}
+
+# A type without a layout: the banner, and the audio passes through untouched
+# by the tone.
+scenario_type_unknown() {
+    scenario_mixer_type 4 banner 22
+    check_segments "buffers 0-374 pass-through"
+}
+
+# A click on the third button moves the tone from channels 0,1 to 4,5 from
+# one buffer to the next, in real time.
+scenario_click() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    click "$(slot_center_x 2)" "$SLOT_CENTER_Y"
+    wait_state complete 20
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" TTSTTEEE
+    expect_eq "violations" 0 "$(summary_value violations)"
+    local segments
+    segments=$(summary_lines segment)
+    expect_match "tone on 0,1 then, from the next buffer on, on 4,5" \
+        '^buffers 0-([0-9]+) tone 0,1'$'\n''buffers ([0-9]+)-374 tone 4,5$' "$segments"
+    if [[ $segments =~ ^buffers\ 0-([0-9]+).*$'\n'buffers\ ([0-9]+)- ]]; then
+        expect_eq "the second segment starts right after the first" $((BASH_REMATCH[1] + 1)) "${BASH_REMATCH[2]}"
+    fi
+    close_and_check
+}
+
+# A second start while the program runs ends at once with -1 and no window.
+scenario_second_instance() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1
+    start_with_mixer || return
+    local first=$PROGRAM_PID code=0
+    wine "$EXE" >"$OUT/second.log" 2>&1 </dev/null || code=$?
+    expect_eq "exit code of the second instance (-1)" 255 "$code"
+    expect_eq "main windows" "count: 1" "$(probe count "$TITLE_TEXT")"
+    expect_eq "message boxes" "count: 0" "$(probe count-boxes "Init Error")"
+    expect_eq "logins at the mixer" 1 "$(call_log_lines '^OLXR_Login ' | wc -l)"
+    PROGRAM_PID=$first
+    close_and_check
+}
+
+scenario_not_installed() {
+    start_program
+    expect_init_error "Ondalux is not installed"
+    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+}
+
+scenario_library_missing() {
+    install_mixer empty
+    start_program
+    expect_init_error "Failed To Link To OndaluxRemote.dll"
+}
+
+scenario_library_corrupt() {
+    install_mixer corrupt
+    head -c 4096 /dev/urandom >"$WINEPREFIX/drive_c/corrupt/OndaluxRemote.dll"
+    start_program
+    expect_init_error "Failed To Link To OndaluxRemote.dll"
+}
+
+# Wine 8 sends no WM_DESTROY when WM_CREATE fails (Windows does), so the
+# program's stop after a failed start cannot be watched here; what the start
+# itself asked of the library can.
+START_CALLS="OLXR_Login OLXR_Logout OLXR_IsParametersDirty OLXR_GetOndaluxType OLXR_AudioCallbackRegister OLXR_AudioCallbackStart OLXR_AudioCallbackUnregister"
+
+# A library without OLXR_AudioCallbackUnregister is refused before any call.
+scenario_missing_export() {
+    install_mixer partial "$SIM_LIBRARY_NO_UNREGISTER"
+    start_program
+    expect_init_error "Failed To Link To OndaluxRemote.dll"
+    expect_eq "library loaded" 1 "$(call_log_lines '^loaded ' | wc -l)"
+    expect_eq "library calls at start" "" "$(call_order $START_CALLS)"
+}
+
+scenario_login_failure() {
+    export MIXER_SIM_LOGIN_RESULT=-1
+    install_mixer sim "$SIM_LIBRARY"
+    start_program
+    expect_init_error "Failed To Login"
+    expect_eq "library calls at start" "OLXR_Login" "$(call_order $START_CALLS)"
+}
+
+scenario_insert_in_use() {
+    export MIXER_SIM_INSERT_OWNER="Studio Recorder 7"
+    install_mixer sim "$SIM_LIBRARY"
+    start_program
+    expect_init_error 'Ondalux Input Insert already in use by:\nStudio Recorder 7'
+    expect_eq "library calls at start" "OLXR_Login OLXR_IsParametersDirty OLXR_GetOndaluxType OLXR_AudioCallbackRegister" \
+        "$(call_order $START_CALLS)"
+}
+
+# An owner name that fills all 64 bytes of the buffer, without a terminator:
+# exactly those 64 characters are shown.
+scenario_insert_in_use_full_name() {
+    local name64=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-+
+    export MIXER_SIM_INSERT_OWNER="${name64}overflow"
+    install_mixer sim "$SIM_LIBRARY"
+    start_program
+    expect_init_error "Ondalux Input Insert already in use by:\\n$name64"
+}
+
+# The mixer stops for three seconds: the banner; it comes back: the buttons,
+# a new start of the callback, and the tone again from a new stream.
+scenario_mixer_stop() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/3000"
+    start_with_mixer || return
+    wait_state stopped 20 || return
+    wait_slot_color 0 "$COLOR_STRIP" 3 && wait_slot_color 3 "$COLOR_STRIP" 1 &&
+        screenshot "$OUT/banner.png" && check_panel "$OUT/banner.png" banner
+    wait_state complete 20
+    wait_slot_color 0 "$COLOR_SELECTED" 3
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" STTTTEEE
+    expect_eq "callback starts (one at start, one after the mixer came back)" 2 \
+        "$(call_log_lines '^OLXR_AudioCallbackStart .* -> 0' | wc -l)"
+    expect_match "the second start comes after the mixer is back" \
+        'mixer running again'$'\n''(OLXR_IsParametersDirty|OLXR_GetOndaluxType)' \
+        "$(call_log_lines 'mixer running again|OLXR_IsParametersDirty -> 1|OLXR_GetOndaluxType' | tail -3)"
+    expect_eq "stream events" "before-buffer 0 open 48000
+before-buffer 188 close
+before-buffer 188 open 48000" "$(summary_lines event)"
+    check_segments "buffers 0-374 tone 0,1"
+    close_and_check
+}
+
+# AUDIO_CMD_RESTART: the program starts the callback again and the tone goes
+# on without a break.
+scenario_restart() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="restart@2"
+    start_with_mixer || return
+    wait_state complete 20
+    expect_eq "callback starts" 2 "$(summary_value start-calls)"
+    expect_eq "stream events" "before-buffer 0 open 48000
+before-buffer 188 restart" "$(summary_lines event)"
+    check_segments "buffers 0-374 tone 0,1"
+    close_and_check
+}
+
+# The mixer reopens its stream at 44.1 kHz: a new table, the tone from its
+# start at the new rate.
+scenario_reopen() {
+    export MIXER_SIM_TYPE=3 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="reopen@2:44100"
+    start_with_mixer || return
+    wait_state complete 20
+    expect_eq "stream events" "before-buffer 0 open 48000
+before-buffer 188 close
+before-buffer 188 restart
+before-buffer 188 open 44100" "$(summary_lines event)"
+    expect_eq "rate at the end" 44100 "$(summary_value sample-rate)"
+    check_segments "buffers 0-359 tone 0,1"
+    close_and_check
+}
+
+# Buffers before the first open get silence on the strip; a change of block
+# size keeps the tone continuous; a buffer too narrow for the strip's pair is
+# left untouched, and the tone resumes where it stopped when the width is back.
+scenario_stream_shape() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=3 MIXER_SIM_BUFFERS_BEFORE_OPEN=4 \
+        MIXER_SIM_TIMELINE="block@1:128 channels@2:1 channels@2.5:22"
+    start_with_mixer || return
+    wait_state complete 20
+    check_segments "buffers 0-3 silence 0,1
+buffers 4-471 tone 0,1
+buffers 472-659 untouched
+buffers 660-846 tone 0,1"
+    close_and_check
+}
+
+main() {
+    case ${1:-} in
+    prepare)
+        prepare_session
+        return
+        ;;
+    finish)
+        finish_session
+        return
+        ;;
+    esac
+    local name=${1//-/_}
+    if ! declare -F "scenario_$name" >/dev/null; then
+        echo "unknown scenario: ${1:-}" >&2
+        return 2
+    fi
+    load_session || return 1
+    begin_scenario "$1"
+    "scenario_$name"
+    end_scenario
+}
+
+main "$@"
