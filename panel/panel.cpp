@@ -2,6 +2,7 @@
 // by mouse. Window thread; the audio callback only reads selectedStrip.
 #include "panel/panel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -59,32 +60,41 @@ void RestoreTools(HDC dc, const Selection& previous) {
     SelectObject(dc, previous.font);
 }
 
-RECT MakeRect(LONG left, LONG top, LONG right, LONG bottom) {
+// The geometry is worked out in 64 bits: a client rectangle near the ends of
+// the 32-bit range would overflow the margins and the slot widths. A coordinate
+// beyond that range becomes the nearest one a RECT can hold, which keeps every
+// box in order and a hit test consistent with what is drawn.
+LONG ClampToLong(int64_t value) {
+    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+RECT MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     RECT rect;
-    rect.left = left;
-    rect.top = top;
-    rect.right = right;
-    rect.bottom = bottom;
+    rect.left = ClampToLong(left);
+    rect.top = ClampToLong(top);
+    rect.right = ClampToLong(right);
+    rect.bottom = ClampToLong(bottom);
     return rect;
 }
 
 RECT StripRowFromClient(const RECT& client) {
-    return MakeRect(client.left + ROW_MARGIN, client.top + ROW_MARGIN, client.right - ROW_MARGIN,
-                    client.top + ROW_MARGIN + ROW_HEIGHT);
+    const int64_t top = client.top;
+    return MakeRect(int64_t{client.left} + ROW_MARGIN, top + ROW_MARGIN, int64_t{client.right} - ROW_MARGIN,
+                    top + ROW_MARGIN + ROW_HEIGHT);
 }
 
 RECT StatusBoxFromClient(const RECT& client) {
-    return MakeRect(client.left + ROW_MARGIN, client.top + STATUS_TOP, client.right - ROW_MARGIN,
-                    client.bottom - STATUS_BOTTOM_MARGIN);
+    return MakeRect(int64_t{client.left} + ROW_MARGIN, int64_t{client.top} + STATUS_TOP,
+                    int64_t{client.right} - ROW_MARGIN, int64_t{client.bottom} - STATUS_BOTTOM_MARGIN);
 }
 
 // C++ division truncates toward zero, also for a row narrower than nothing.
-LONG SlotWidth(const RECT& row) {
-    return (row.right - row.left) / STRIP_SLOTS;
+int64_t SlotWidth(const RECT& row) {
+    return (int64_t{row.right} - row.left) / STRIP_SLOTS;
 }
 
-RECT SlotRect(const RECT& row, LONG slotWidth, int slot) {
-    const LONG left = row.left + slot * slotWidth;
+RECT SlotRect(const RECT& row, int64_t slotWidth, int slot) {
+    const int64_t left = row.left + slot * slotWidth;
     return MakeRect(left, row.top, left + slotWidth - SLOT_GAP, row.bottom);
 }
 
@@ -110,7 +120,7 @@ HBRUSH SlotBrush(const AppState* app, int slot, const char* text, int32_t select
 // Labels at or beyond the strip count are never read: the table may be shorter than the row.
 void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount) {
     const RECT row = app->stripRowRect;
-    const LONG slotWidth = SlotWidth(row);
+    const int64_t slotWidth = SlotWidth(row);
     const int32_t selectedStrip = app->selectedStrip.load(std::memory_order_acquire);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
         const char* text = slot < stripCount ? app->stripLabels[slot] : "";
@@ -197,7 +207,7 @@ void DrawStripRow(AppState* app, HDC dc) {
 
 int HitTestStrip(const AppState* app, int x, int y) {
     const RECT row = app->stripRowRect;
-    const LONG slotWidth = SlotWidth(row);
+    const int64_t slotWidth = SlotWidth(row);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
         if (ContainsInclusive(SlotRect(row, slotWidth, slot), x, y)) {
             return STRIP_ID_BASE + slot;
