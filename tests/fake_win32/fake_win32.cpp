@@ -636,7 +636,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
         }
         if (data != nullptr && needed > offered) {
             status = ERROR_MORE_DATA;
-        } else if (data != nullptr) {
+        } else if (data != nullptr && needed > 0) {  // an empty value has no bytes to copy, and no pointer
             std::memcpy(data, value.bytes.data(), needed);
         }
         if (dataSize) {
