@@ -1,12 +1,17 @@
-// The audio-insert benchmark for 32-bit Windows, run under Wine: each kernel
-// beside its baseline in one process, timed in batches with
+// The audio-insert benchmark for 32-bit Windows, run under Wine: first checks
+// that the kernels are right as this compiler built them for this target, then
+// each kernel beside its baseline in one process, timed in batches with
 // QueryPerformanceCounter, reported as ratios of medians. One thread.
+// With --check only the checks run.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "audio/tone.h"
 #include "insert_kernels.h"
 
 namespace {
@@ -55,9 +60,93 @@ void ReportRatio(const char* what, Kernel kernel, Baseline baseline, double targ
                 kernelMedian * 1e9, baselineMedian * 1e9);
 }
 
-}  // namespace
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
-int main() {
+// The renderer as a plain per-sample loop, against which the blocked one that
+// this target's compiler vectorised must agree bit for bit.
+bool RendersLikeThePerSampleLoop(AppState* app, int32_t start, int32_t count) {
+    std::vector<float> left(count);
+    std::vector<float> right(count);
+    app->wavePosition = start;
+    RenderTone(app, left.data(), right.data(), count);
+    int32_t position = start;
+    for (int32_t j = 0; j < count; ++j) {
+        const float expected = app->toneGain * app->waveTable[position];
+        if (Bits(left[j]) != Bits(expected) || Bits(right[j]) != Bits(expected)) {
+            return false;
+        }
+        if (++position >= app->waveLength) {
+            position = 0;
+        }
+    }
+    return app->wavePosition == position;
+}
+
+int CheckRenderTone() {
+    int failures = 0;
+    const int32_t rates[] = {1, 7, 528, 44100, 48000};
+    const int32_t counts[] = {1, 3, 8, 17, 64, 511, 512, 4096};
+    for (int32_t rate : rates) {
+        AppState app{};
+        InitTone(&app);
+        BuildWaveTable(&app, rate);
+        const int32_t starts[] = {0, rate / 2, rate > 9 ? rate - 9 : 0, rate - 1};
+        for (int32_t start : starts) {
+            for (int32_t count : counts) {
+                if (!RendersLikeThePerSampleLoop(&app, start, count)) {
+                    std::printf("FAILED: RenderTone differs at rate %d, start %d, count %d\n", rate, start, count);
+                    ++failures;
+                }
+            }
+        }
+        FreeWaveTable(&app);
+    }
+    return failures;
+}
+
+// On a 32-bit target 4 bytes per sample of these rates overflow size_t: no table,
+// and silence, rather than a short block written far past its end.
+int CheckTableSizeGuard() {
+    int failures = 0;
+    for (int32_t rate : {0x40000000, 0x40000001, 0x7FFFFFFF}) {
+        AppState app{};
+        InitTone(&app);
+        BuildWaveTable(&app, rate);
+        float left = 1.0f;
+        float right = 1.0f;
+        RenderTone(&app, &left, &right, 1);
+        if (app.waveTable != nullptr || Bits(left) != 0 || Bits(right) != 0) {
+            std::printf("FAILED: a rate of %d made a table\n", rate);
+            ++failures;
+        }
+        FreeWaveTable(&app);
+    }
+    return failures;
+}
+
+// Pass-through channels must keep every bit, signalling NaNs included, which an
+// x87 load and store would quiet.
+int CheckPassThroughBits() {
+    InsertBench bench;
+    SetUpInsertBench(&bench, 22);
+    const uint32_t awkward[] = {0x7F800001, 0xFFA00001, 0x7FC00001, 0x00000001, 0x80000000, 0x7F800000};
+    for (int32_t sample = 0; sample < BENCH_SAMPLE_COUNT; ++sample) {
+        std::memcpy(&bench.inputs[0][sample], &awkward[sample % 6], sizeof(float));
+    }
+    RunInputCommand(&bench);
+    const int failures = std::memcmp(bench.outputs[0].data(), bench.inputs[0].data(), BENCH_SAMPLE_COUNT * sizeof(float)) != 0;
+    if (failures != 0) {
+        std::printf("FAILED: a pass-through channel lost bits\n");
+    }
+    TearDownInsertBench(&bench);
+    return failures;
+}
+
+void ReportTimings() {
     InsertBench narrow;
     InsertBench wide;
     SetUpInsertBench(&narrow, 22);
@@ -81,5 +170,18 @@ int main() {
 
     TearDownInsertBench(&narrow);
     TearDownInsertBench(&wide);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int failures = CheckRenderTone() + CheckTableSizeGuard() + CheckPassThroughBits();
+    std::printf("i686 checks of the kernels: %s\n", failures == 0 ? "all passed" : "FAILED");
+    if (failures != 0) {
+        return 1;
+    }
+    if (argc < 2 || std::strcmp(argv[1], "--check") != 0) {
+        ReportTimings();
+    }
     return 0;
 }
