@@ -312,24 +312,17 @@ TEST_F(AudioCallbackTest, OpenBuildsATableForTheRateAndCloseReleasesIt) {
     EXPECT_EQ(app.waveTable, nullptr);
 }
 
-TEST_F(AudioCallbackTest, OpenWithoutAStreamRecordChangesNothing) {
+TEST_F(AudioCallbackTest, OpenOrInputWithoutItsRecordChangesNothing) {
     Open(SAMPLE_RATE);
+    SetLayout(3, TYPE1, 7);
     const float* table = app.waveTable;
     app.wavePosition = 5;
 
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_OPEN, nullptr, 0), 0);
-
-    EXPECT_EQ(app.waveTable, table);
-    EXPECT_EQ(app.wavePosition, 5);
-}
-
-TEST_F(AudioCallbackTest, InputWithoutABufferRecordChangesNothing) {
-    Open(SAMPLE_RATE);
-    SetLayout(3, TYPE1, 7);
-    app.wavePosition = 5;
-
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, nullptr, 0), 0);
 
+    EXPECT_EQ(app.waveTable, table);
+    EXPECT_EQ(app.waveLength, SAMPLE_RATE);
     EXPECT_EQ(app.wavePosition, 5);
     EXPECT_EQ(app.selectedStrip.load(), 7);
 }
