@@ -8,7 +8,9 @@
 namespace {
 
 constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT_TAG = 3;
-constexpr int32_t WAV_HEADER_BYTES = 44;
+// RIFF header, an 18-byte format chunk and the fact chunk that a file of
+// float samples carries, then the data chunk's header.
+constexpr int32_t WAV_HEADER_BYTES = 58;
 constexpr int32_t WAV_FRAMES_PER_WRITE = 64;
 
 void PutU32(unsigned char* at, uint32_t value) {
@@ -24,20 +26,25 @@ void PutU16(unsigned char* at, uint16_t value) {
 
 void WriteWavHeader(SimWavFile* wav) {
     const uint32_t frameBytes = 4u * static_cast<uint32_t>(wav->channelCount);
-    const uint32_t dataBytes = static_cast<uint32_t>(wav->framesWritten) * frameBytes;
-    unsigned char header[WAV_HEADER_BYTES];
+    const uint32_t frames = static_cast<uint32_t>(wav->framesWritten);
+    const uint32_t dataBytes = frames * frameBytes;
+    unsigned char header[WAV_HEADER_BYTES] = {};
     std::memcpy(header, "RIFF", 4);
-    PutU32(header + 4, 36u + dataBytes);
+    PutU32(header + 4, static_cast<uint32_t>(WAV_HEADER_BYTES - 8) + dataBytes);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutU32(header + 16, 16);
+    PutU32(header + 16, 18);
     PutU16(header + 20, WAVE_FORMAT_IEEE_FLOAT_TAG);
     PutU16(header + 22, static_cast<uint16_t>(wav->channelCount));
     PutU32(header + 24, static_cast<uint32_t>(wav->sampleRate));
     PutU32(header + 28, static_cast<uint32_t>(wav->sampleRate) * frameBytes);
     PutU16(header + 32, static_cast<uint16_t>(frameBytes));
     PutU16(header + 34, 32);
-    std::memcpy(header + 36, "data", 4);
-    PutU32(header + 40, dataBytes);
+    PutU16(header + 36, 0);  // no extension
+    std::memcpy(header + 38, "fact", 4);
+    PutU32(header + 42, 4);
+    PutU32(header + 46, frames);
+    std::memcpy(header + 50, "data", 4);
+    PutU32(header + 54, dataBytes);
     std::fseek(wav->file, 0, SEEK_SET);
     std::fwrite(header, 1, sizeof header, wav->file);
     std::fseek(wav->file, 0, SEEK_END);

@@ -166,6 +166,22 @@ wait_program() {  # timeout-seconds
     wait "$PROGRAM_PID" || PROGRAM_EXIT=$?
 }
 
+# Installs the simulated mixer, starts the program with the MIXER_SIM_*
+# settings exported by the caller, and waits for the main window; sets
+# CLIENT_W and CLIENT_H to its client size.
+start_with_mixer() {
+    install_mixer sim "$SIM_LIBRARY"
+    start_program
+    local size
+    size=$(wait_window 15000)
+    if [ -z "$size" ]; then
+        fail "the main window did not appear"
+        return 1
+    fi
+    read -r CLIENT_W CLIENT_H <<<"$size"
+    pass "main window up, client area ${CLIENT_W}x${CLIENT_H}"
+}
+
 probe() {
     wine "$PROBE" "$@" 2>>"$OUT/probe.log" | tr -d '\r'
 }

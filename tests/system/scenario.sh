@@ -11,21 +11,6 @@ source "$SOURCE_DIR/tests/system/lib.sh"
 
 TITLE_TEXT=$WINDOW_TITLE
 
-# A running program with the simulated mixer of the given type, streaming
-# as fast as the program takes it; waits for the window and its size.
-start_with_mixer() {
-    install_mixer sim "$SIM_LIBRARY"
-    start_program
-    local size
-    size=$(wait_window 15000)
-    if [ -z "$size" ]; then
-        fail "the main window did not appear"
-        return 1
-    fi
-    read -r CLIENT_W CLIENT_H <<<"$size"
-    pass "main window up, client area ${CLIENT_W}x${CLIENT_H}"
-}
-
 # The program fails at start: the "Init Error" box with this text, owned by
 # the window being created, then "Failed to create window...", exit code 0.
 expect_init_error() {  # text
