@@ -140,7 +140,7 @@ int32_t DefaultChannelCount(int32_t mixerType) {
 
 int32_t ParseTimeline(SimConfig* config, const char* timeline) {
     config->eventCount = 0;
-    char words[1024];
+    char words[SIM_MAX_EVENTS * 32];  // room for the longest word of every event
     CopyText(words, sizeof words, timeline);
     for (char* word = std::strtok(words, " ,;"); word != nullptr; word = std::strtok(nullptr, " ,;")) {
         SimEvent event{};

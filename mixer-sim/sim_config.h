@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int32_t SIM_MAX_EVENTS = 32;
+constexpr int32_t SIM_MAX_EVENTS = 512;  // a long soak has a fault every few seconds
 constexpr int32_t SIM_PATH_SIZE = 512;
 
 enum SimEventKind {

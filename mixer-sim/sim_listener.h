@@ -9,9 +9,9 @@
 #include "audio/audio_callback.h"
 #include "sim_signal.h"
 
-constexpr int32_t SIM_MAX_SEGMENTS = 256;
+constexpr int32_t SIM_MAX_SEGMENTS = 2048;
 constexpr int32_t SIM_MAX_LISTED_VIOLATIONS = 200;
-constexpr int32_t SIM_MAX_STREAM_EVENTS = 64;
+constexpr int32_t SIM_MAX_STREAM_EVENTS = 2048;
 constexpr int32_t SIM_NO_PAIR = -1;
 
 // What one buffer sounded like, by the first rule that fits.
