@@ -13,14 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "audio/tone.h"
 #include "audio/audio_callback.h"
-#include "fake_mixer.h"
-#include "fake_win32_control.h"
-#include "fuzz_input.h"
-#include "host/remote_api.h"
+#include "fuzz_program.h"
 
 // This target links with --wrap=malloc: the program's heap refuses blocks above
 // HEAP_BLOCK_LIMIT, as a 32-bit process's heap refuses a table for a rate of
@@ -47,27 +41,13 @@ constexpr int32_t MOST_SAMPLES_PER_BUFFER = 1 << 16;  // over all channels
 constexpr float GAIN = 0.1f;
 constexpr double FREQUENCY_TIMES_TWO_PI = 220.0 * 6.283185307179586;
 
-HWND const WINDOW = reinterpret_cast<HWND>(0x5150);
-
-// The first channels of the three layouts, written out from their definition.
-struct Layout {
-    int32_t count;
-    int32_t first[8];
-};
-const Layout LAYOUTS[] = {{3, {0, 2, 4}}, {5, {0, 2, 4, 6, 14}}, {8, {0, 2, 4, 6, 8, 10, 18, 26}}};
-
-const Layout* LayoutOfType(int32_t type)
-{
-    return type >= 1 && type <= 3 ? &LAYOUTS[type - 1] : nullptr;
-}
-
 // What the program should hold, as far as this target's rules are concerned.
 struct Model {
     bool hasTable;
     int32_t rate;
     int32_t position;
     int32_t mixerType;
-    const Layout* layout;  // null while no layout with strips is installed
+    const ExpectedLayout* layout;  // null while no layout with strips is installed
     int32_t selected;
     size_t posts;
 };
@@ -106,40 +86,19 @@ int32_t TakeRate(FuzzInput* in)
 int32_t TakeChannelCount(FuzzInput* in)
 {
     static const int32_t edges[] = {-1, 0, 1, 2, 5, 6, 15, 16, 27, 28, 127, 128, 129, 1000, INT_MAX, INT_MIN};
-    switch (TakeByte(in) % 3) {
-    case 0:
-        return TakeInt32(in);
-    case 1:
-        return TakeOneOf(in, edges);
-    default:
-        return TakeByte(in) % 131;
-    }
+    return TakeAnyEdgeOrSmall(in, edges, 131);
 }
 
 int32_t TakeSampleCount(FuzzInput* in)
 {
     static const int32_t edges[] = {INT_MIN, -1, 0, 1, 2, 255, 256, 4095, 4096, INT_MAX};
-    switch (TakeByte(in) % 3) {
-    case 0:
-        return TakeInt32(in);
-    case 1:
-        return TakeOneOf(in, edges);
-    default:
-        return TakeByte(in);
-    }
+    return TakeAnyEdgeOrSmall(in, edges, 256);
 }
 
 int32_t TakeSelectedStrip(FuzzInput* in)
 {
     static const int32_t edges[] = {-1, INT_MIN, INT_MAX, 8, 3, 5};
-    switch (TakeByte(in) % 3) {
-    case 0:
-        return TakeInt32(in);
-    case 1:
-        return TakeOneOf(in, edges);
-    default:
-        return TakeByte(in) % 8;
-    }
+    return TakeAnyEdgeOrSmall(in, edges, 8);
 }
 
 void CheckPostsCount(const Model& model)
@@ -151,7 +110,7 @@ void CheckStartCommandPosted(const Model& model)
 {
     CheckPostsCount(model);
     const fake::PostRecord last = fake::Posts().back();
-    Require(last.window == WINDOW && last.message == WM_COMMAND && last.wParam == 200 && last.lParam == 0,
+    Require(last.window == FUZZ_WINDOW && last.message == WM_COMMAND && last.wParam == 200 && last.lParam == 0,
             "the start command is WM_COMMAND 200, lParam 0, to the main window");
 }
 
@@ -210,11 +169,11 @@ void Poll(FuzzInput* in, Model* model)
     g_fakeMixer.dirtyAfter = answer;
     g_fakeMixer.typeResult = typeResult;
     g_fakeMixer.type = type;
-    PollMixer(&g_app, WINDOW);
+    PollMixer(&g_app, FUZZ_WINDOW);
 
     if (answer >= 0 && model->mixerType == 0 && typeResult == 0 && type != 0) {
         model->mixerType = type;
-        model->layout = LayoutOfType(type);
+        model->layout = ExpectedLayoutOfType(type);
         model->posts += model->layout != nullptr ? 1 : 0;
     } else if (answer < 0 && model->mixerType != 0) {
         model->mixerType = 0;
@@ -392,23 +351,11 @@ void ProcessBuffer(FuzzInput* in, Model* model)
     CheckPostsCount(*model);
 }
 
-void ResetProgramState()
-{
-    fake::Reset();  // the call record would otherwise grow with every input
-    ResetFakeMixer();
-    std::destroy_at(&g_app);
-    std::construct_at(&g_app);
-    InitTone(&g_app);
-    g_app.hwnd = WINDOW;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    fake::Reset();
-    InstallFakeMixer();
-    Require(BindRemoteLibrary() == 0, "the fake mixer binds");
+    BindFakeMixerOnce();
     ASAN_POISON_MEMORY_REGION(g_unreadable, sizeof g_unreadable);
     return 0;
 }
@@ -416,7 +363,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in{data, size, 0};
-    ResetProgramState();
+    ResetProgram();
     Model model{};
     while (!Exhausted(&in)) {
         switch (TakeByte(&in) % 10) {

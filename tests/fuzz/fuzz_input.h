@@ -55,6 +55,21 @@ int32_t TakeOneOf(FuzzInput* in, const int32_t (&values)[N])
     return values[TakeByte(in) % N];
 }
 
+// Any 32-bit integer, one of the edges, or a small value below smallBound
+// (at most 256), chosen by the next byte.
+template <size_t N>
+int32_t TakeAnyEdgeOrSmall(FuzzInput* in, const int32_t (&edges)[N], int32_t smallBound)
+{
+    switch (TakeByte(in) % 3) {
+    case 0:
+        return TakeInt32(in);
+    case 1:
+        return TakeOneOf(in, edges);
+    default:
+        return TakeByte(in) % smallBound;
+    }
+}
+
 // A broken rule ends the input as a crash, which the fuzzer keeps as a finding.
 inline void Require(bool holds, const std::string& rule)
 {

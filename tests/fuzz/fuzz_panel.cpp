@@ -9,35 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "audio/tone.h"
-#include "fake_mixer.h"
-#include "fake_win32_control.h"
-#include "fuzz_input.h"
-#include "host/remote_api.h"
+#include "fuzz_program.h"
 #include "panel/panel.h"
 
 namespace {
 
-HWND const WINDOW = reinterpret_cast<HWND>(0x5150);
 const char BANNER[] = "Ondalux Audio Component is not running... Launch Ondalux";
-
-// The strips of the three layouts, written out from their definition.
-struct Layout {
-    int32_t count;
-    const char* labels[8];
-};
-const Layout LAYOUTS[] = {
-    {3, {"P.IN1", "P.IN2", "V.IN1"}},
-    {5, {"P.IN1", "P.IN2", "P.IN3", "V.IN1", "V.IN2"}},
-    {8, {"P.IN1", "P.IN2", "P.IN3", "P.IN4", "P.IN5", "V.IN1", "V.IN2", "V.IN3"}},
-};
 
 // The layout the panel should show: the poll is driven as the window does it.
 struct Model {
     int32_t mixerType;
-    const Layout* layout;
+    const ExpectedLayout* layout;
 };
 
 // A coordinate that no 32-bit rectangle can hold is taken as the nearest one it can.
@@ -133,7 +115,7 @@ void SetClientRectangle(FuzzInput* in)
 RECT ClientRectangle()
 {
     RECT client;
-    GetClientRect(WINDOW, &client);
+    GetClientRect(FUZZ_WINDOW, &client);
     return client;
 }
 
@@ -185,9 +167,9 @@ void Paint(const Model& model)
     const RECT client = ClientRectangle();
     const size_t before = fake::Drawings().size();
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(WINDOW, &paint);
-    PaintWindow(&g_app, WINDOW, dc);
-    EndPaint(WINDOW, &paint);
+    HDC dc = BeginPaint(FUZZ_WINDOW, &paint);
+    PaintWindow(&g_app, FUZZ_WINDOW, dc);
+    EndPaint(FUZZ_WINDOW, &paint);
     CheckContextsLeftAsFound();
 
     const int64_t l = client.left, t = client.top, r = client.right, b = client.bottom;
@@ -235,7 +217,7 @@ void Click(FuzzInput* in, const Model& model)
     const size_t askedBefore = DeviceContextsAsked();
     const size_t drawnBefore = fake::Drawings().size();
 
-    OnLeftButtonDown(&g_app, WINDOW, x, y);
+    OnLeftButtonDown(&g_app, FUZZ_WINDOW, x, y);
     CheckContextsLeftAsFound();
 
     const int32_t selected = g_app.selectedStrip.load();
@@ -256,10 +238,10 @@ void Poll(FuzzInput* in, Model* model)
     const int32_t type = TakeByte(in) % 3 == 0 ? TakeInt32(in) : TakeByte(in) % 6;
     g_fakeMixer.dirtyAfter = answer;
     g_fakeMixer.type = type;
-    PollMixer(&g_app, WINDOW);
+    PollMixer(&g_app, FUZZ_WINDOW);
     if (answer >= 0 && model->mixerType == 0 && type != 0) {
         model->mixerType = type;
-        model->layout = type >= 1 && type <= 3 ? &LAYOUTS[type - 1] : nullptr;
+        model->layout = ExpectedLayoutOfType(type);
     } else if (answer < 0) {
         model->mixerType = 0;
         model->layout = nullptr;
@@ -272,31 +254,20 @@ void SelectStrip(FuzzInput* in)
     g_app.selectedStrip.store(TakeByte(in) % 2 == 0 ? TakeByte(in) % 8 : TakeOneOf(in, edges));
 }
 
-void ResetProgramState()
-{
-    fake::Reset();  // the call record would otherwise grow with every input
-    ResetFakeMixer();
-    std::destroy_at(&g_app);
-    std::construct_at(&g_app);
-    InitTone(&g_app);
-    g_app.hwnd = WINDOW;
-    CreateDrawingResources(&g_app);
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    fake::Reset();
-    InstallFakeMixer();
-    Require(BindRemoteLibrary() == 0, "the fake mixer binds");
+    BindFakeMixerOnce();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in{data, size, 0};
-    ResetProgramState();
+    ResetProgram();
+    CreateDrawingResources(&g_app);
     Model model{};
     while (!Exhausted(&in)) {
         switch (TakeByte(&in) % 7) {
