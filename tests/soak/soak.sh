@@ -195,8 +195,11 @@ check_tone_throughout() {
         actual+="$pair"$'\n'
     done <<<"$(summary_lines segment)"
     expect_eq "segments cover every buffer" "1 $(summary_value buffers-checked)" "$contiguous $first"
-    expect_eq "the tone's pairs follow the clicks" "$(printf %s "$expected" | paste -sd' ')" \
-        "$(printf %s "$actual" | paste -sd' ')"
+    if [ "$actual" = "$expected" ]; then
+        pass "the tone's pairs follow the ${#PAIRS[@]} strips selected, in order"
+    else
+        fail "the tone's pairs do not follow the clicks: expected $(paste -sd' ' <<<"$expected"), heard $(paste -sd' ' <<<"$actual")"
+    fi
 }
 
 # The simulator notes each stream event: every fault of the timeline was played.
