@@ -162,25 +162,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE:
-            return OnCreate(&g_app, window);
-        case WM_DESTROY:
-            OnDestroy(&g_app, window);
-            return 0;
-        case WM_PAINT:
-            OnPaint(&g_app, window);
-            return 0;
-        case WM_COMMAND:
-            OnCommand(&g_app, window, wParam, lParam);
-            return 0;
-        case WM_TIMER:
-            OnTimer(&g_app, window, wParam);
-            return 0;
-        case WM_LBUTTONDOWN:
-            OnLeftButtonDown(&g_app, window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
-            return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CREATE:
+        return OnCreate(&g_app, window);
+    case WM_DESTROY:
+        OnDestroy(&g_app, window);
+        return 0;
+    case WM_PAINT:
+        OnPaint(&g_app, window);
+        return 0;
+    case WM_COMMAND:
+        OnCommand(&g_app, window, wParam, lParam);
+        return 0;
+    case WM_TIMER:
+        OnTimer(&g_app, window, wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(&g_app, window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

@@ -58,8 +58,7 @@ int32_t FindToneChannel(AppState* app) REALTIME_SAFE {
     if (selected < 0 || selected >= stripCount) {
         // Only the index just read is reset: a click that landed since then wins
         // and takes effect with the next buffer.
-        app->selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire);
+        app->selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel, std::memory_order_acquire);
         selected = 0;
     }
     return firstChannels[selected];
@@ -80,8 +79,7 @@ void ProcessInputBuffer(AppState* app, const AudioBuffer* buffer) REALTIME_SAFE 
         return;
     }
     const int32_t sampleCount = buffer->sampleCount;
-    const int32_t channelCount =
-        buffer->channelCount < AUDIO_MAX_CHANNELS ? buffer->channelCount : AUDIO_MAX_CHANNELS;
+    const int32_t channelCount = buffer->channelCount < AUDIO_MAX_CHANNELS ? buffer->channelCount : AUDIO_MAX_CHANNELS;
     const int32_t toneChannel = FindToneChannel(app);
     if (toneChannel != NO_TONE_CHANNEL) {
         if (toneChannel + 2 > channelCount) {

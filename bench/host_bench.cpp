@@ -37,10 +37,28 @@ void TimeSineRenderer(benchmark::State& state) {
     TearDownInsertBench(&bench);
 }
 
-BENCHMARK(TimeKernel<RunInputCommand>)->Name("input_command")->Arg(22)->Arg(128)->Repetitions(REPETITIONS)->MinTime(SECONDS_PER_REPETITION);
-BENCHMARK(TimeKernel<CopyEveryChannel>)->Name("memcpy_channels")->Arg(22)->Arg(128)->Repetitions(REPETITIONS)->MinTime(SECONDS_PER_REPETITION);
-BENCHMARK(TimeKernel<RunRenderTone>)->Name("render_tone")->Arg(22)->Repetitions(REPETITIONS)->MinTime(SECONDS_PER_REPETITION);
-BENCHMARK(TimeKernel<CopyTwoChannels>)->Name("memcpy_two_channels")->Arg(22)->Repetitions(REPETITIONS)->MinTime(SECONDS_PER_REPETITION);
+BENCHMARK(TimeKernel<RunInputCommand>)
+    ->Name("input_command")
+    ->Arg(22)
+    ->Arg(128)
+    ->Repetitions(REPETITIONS)
+    ->MinTime(SECONDS_PER_REPETITION);
+BENCHMARK(TimeKernel<CopyEveryChannel>)
+    ->Name("memcpy_channels")
+    ->Arg(22)
+    ->Arg(128)
+    ->Repetitions(REPETITIONS)
+    ->MinTime(SECONDS_PER_REPETITION);
+BENCHMARK(TimeKernel<RunRenderTone>)
+    ->Name("render_tone")
+    ->Arg(22)
+    ->Repetitions(REPETITIONS)
+    ->MinTime(SECONDS_PER_REPETITION);
+BENCHMARK(TimeKernel<CopyTwoChannels>)
+    ->Name("memcpy_two_channels")
+    ->Arg(22)
+    ->Repetitions(REPETITIONS)
+    ->MinTime(SECONDS_PER_REPETITION);
 BENCHMARK(TimeSineRenderer)->Name("sin_renderer")->Arg(22)->Repetitions(REPETITIONS)->MinTime(SECONDS_PER_REPETITION);
 
 // Keeps the console output and remembers the median time of every benchmark.

@@ -138,7 +138,8 @@ int CheckPassThroughBits() {
         std::memcpy(&bench.inputs[0][sample], &awkward[sample % 6], sizeof(float));
     }
     RunInputCommand(&bench);
-    const int failures = std::memcmp(bench.outputs[0].data(), bench.inputs[0].data(), BENCH_SAMPLE_COUNT * sizeof(float)) != 0;
+    const int failures =
+        std::memcmp(bench.outputs[0].data(), bench.inputs[0].data(), BENCH_SAMPLE_COUNT * sizeof(float)) != 0;
     if (failures != 0) {
         std::printf("FAILED: a pass-through channel lost bits\n");
     }

@@ -21,8 +21,7 @@ constexpr size_t DIRECTORY_MAX_WRITTEN = 512;
 
 // Both views are tried: a 64-bit mixer registers its uninstall entry in the
 // native view, a 32-bit installer on 64-bit Windows in the 32-bit one.
-bool OpenUninstallKey(const char* keyPath, HKEY* key)
-{
+bool OpenUninstallKey(const char* keyPath, HKEY* key) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key) == ERROR_SUCCESS) {
         return true;
     }
@@ -30,8 +29,7 @@ bool OpenUninstallKey(const char* keyPath, HKEY* key)
 }
 
 // Copies at most limit - 1 characters and always terminates.
-void CopyTruncated(char* target, const char* source, size_t limit)
-{
+void CopyTruncated(char* target, const char* source, size_t limit) {
     size_t length = strnlen(source, limit - 1);
     std::memcpy(target, source, length);
     target[length] = '\0';
@@ -41,13 +39,11 @@ void CopyTruncated(char* target, const char* source, size_t limit)
 // says what this one is. The detour through void (*)(void) tells the compiler
 // the conversion is meant.
 template <typename Proc>
-void LookUp(HMODULE module, const char* name, Proc* slot)
-{
+void LookUp(HMODULE module, const char* name, Proc* slot) {
     *slot = reinterpret_cast<Proc>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
 }
 
-void LookUpAll(HMODULE module, RemoteApi* api)
-{
+void LookUpAll(HMODULE module, RemoteApi* api) {
     LookUp(module, "OLXR_Login", &api->OLXR_Login);
     LookUp(module, "OLXR_Logout", &api->OLXR_Logout);
     LookUp(module, "OLXR_RunOndalux", &api->OLXR_RunOndalux);
@@ -78,39 +74,63 @@ void LookUpAll(HMODULE module, RemoteApi* api)
 
 // The codes run from -1 down to -43; the MIDI reader's code (-15) sits after
 // the setters' (-10 ... -14), so it is checked after them.
-int32_t FirstMissingFunction(const RemoteApi& api)
-{
-    if (api.OLXR_Login == nullptr) return -1;
-    if (api.OLXR_Logout == nullptr) return -2;
-    if (api.OLXR_RunOndalux == nullptr) return -2;
-    if (api.OLXR_GetOndaluxType == nullptr) return -3;
-    if (api.OLXR_GetOndaluxVersion == nullptr) return -4;
-    if (api.OLXR_IsParametersDirty == nullptr) return -5;
-    if (api.OLXR_GetParameterFloat == nullptr) return -6;
-    if (api.OLXR_GetParameterStringA == nullptr) return -7;
-    if (api.OLXR_GetParameterStringW == nullptr) return -8;
-    if (api.OLXR_GetLevel == nullptr) return -9;
-    if (api.OLXR_SetParameterFloat == nullptr) return -10;
-    if (api.OLXR_SetParameters == nullptr) return -11;
-    if (api.OLXR_SetParametersW == nullptr) return -12;
-    if (api.OLXR_SetParameterStringA == nullptr) return -13;
-    if (api.OLXR_SetParameterStringW == nullptr) return -14;
-    if (api.OLXR_GetMidiMessage == nullptr) return -15;
-    if (api.OLXR_Output_GetDeviceNumber == nullptr) return -30;
-    if (api.OLXR_Output_GetDeviceDescA == nullptr) return -31;
-    if (api.OLXR_Output_GetDeviceDescW == nullptr) return -32;
-    if (api.OLXR_Input_GetDeviceNumber == nullptr) return -33;
-    if (api.OLXR_Input_GetDeviceDescA == nullptr) return -34;
-    if (api.OLXR_Input_GetDeviceDescW == nullptr) return -35;
-    if (api.OLXR_AudioCallbackRegister == nullptr) return -40;
-    if (api.OLXR_AudioCallbackStart == nullptr) return -41;
-    if (api.OLXR_AudioCallbackStop == nullptr) return -42;
-    if (api.OLXR_AudioCallbackUnregister == nullptr) return -43;
+int32_t FirstMissingFunction(const RemoteApi& api) {
+    if (api.OLXR_Login == nullptr)
+        return -1;
+    if (api.OLXR_Logout == nullptr)
+        return -2;
+    if (api.OLXR_RunOndalux == nullptr)
+        return -2;
+    if (api.OLXR_GetOndaluxType == nullptr)
+        return -3;
+    if (api.OLXR_GetOndaluxVersion == nullptr)
+        return -4;
+    if (api.OLXR_IsParametersDirty == nullptr)
+        return -5;
+    if (api.OLXR_GetParameterFloat == nullptr)
+        return -6;
+    if (api.OLXR_GetParameterStringA == nullptr)
+        return -7;
+    if (api.OLXR_GetParameterStringW == nullptr)
+        return -8;
+    if (api.OLXR_GetLevel == nullptr)
+        return -9;
+    if (api.OLXR_SetParameterFloat == nullptr)
+        return -10;
+    if (api.OLXR_SetParameters == nullptr)
+        return -11;
+    if (api.OLXR_SetParametersW == nullptr)
+        return -12;
+    if (api.OLXR_SetParameterStringA == nullptr)
+        return -13;
+    if (api.OLXR_SetParameterStringW == nullptr)
+        return -14;
+    if (api.OLXR_GetMidiMessage == nullptr)
+        return -15;
+    if (api.OLXR_Output_GetDeviceNumber == nullptr)
+        return -30;
+    if (api.OLXR_Output_GetDeviceDescA == nullptr)
+        return -31;
+    if (api.OLXR_Output_GetDeviceDescW == nullptr)
+        return -32;
+    if (api.OLXR_Input_GetDeviceNumber == nullptr)
+        return -33;
+    if (api.OLXR_Input_GetDeviceDescA == nullptr)
+        return -34;
+    if (api.OLXR_Input_GetDeviceDescW == nullptr)
+        return -35;
+    if (api.OLXR_AudioCallbackRegister == nullptr)
+        return -40;
+    if (api.OLXR_AudioCallbackStart == nullptr)
+        return -41;
+    if (api.OLXR_AudioCallbackStop == nullptr)
+        return -42;
+    if (api.OLXR_AudioCallbackUnregister == nullptr)
+        return -43;
     return 0;
 }
 
-void ClearSlots(RemoteApi* api)
-{
+void ClearSlots(RemoteApi* api) {
     HMODULE module = api->libraryModule;
     *api = RemoteApi{};
     api->libraryModule = module;
@@ -118,8 +138,7 @@ void ClearSlots(RemoteApi* api)
 
 }  // namespace
 
-void CutLastPathElement(char* path)
-{
+void CutLastPathElement(char* path) {
     for (size_t index = std::strlen(path); index > 0; --index) {
         if (path[index - 1] == '\\') {
             path[index - 1] = '\0';
@@ -128,8 +147,7 @@ void CutLastPathElement(char* path)
     }
 }
 
-int FindInstallDirectory(char* directory)
-{
+int FindInstallDirectory(char* directory) {
     char keyPath[KEY_PATH_SIZE];
     std::snprintf(keyPath, sizeof keyPath, "%s\\%s", UNINSTALL_ROOT, UNINSTALL_ENTRY);
 
@@ -144,8 +162,7 @@ int FindInstallDirectory(char* directory)
     value[0] = '\0';
     DWORD type = REG_NONE;
     DWORD byteCount = VALUE_SIZE;
-    LSTATUS status =
-        RegQueryValueExA(key, UNINSTALL_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(value), &byteCount);
+    LSTATUS status = RegQueryValueExA(key, UNINSTALL_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(value), &byteCount);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ) {
         return 0;
@@ -157,8 +174,7 @@ int FindInstallDirectory(char* directory)
     return 1;
 }
 
-int32_t BindRemoteLibrary(void)
-{
+int32_t BindRemoteLibrary(void) {
     ClearSlots(&g_remoteApi);
 
     char path[DIRECTORY_SIZE];

@@ -30,7 +30,7 @@ typedef int32_t(WINAPI* OLXR_GetDeviceNumberProc)(void);
 typedef int32_t(WINAPI* OLXR_GetDeviceDescAProc)(int32_t index, int32_t* deviceType, char* name, char* hardwareId);
 typedef int32_t(WINAPI* OLXR_GetDeviceDescWProc)(int32_t index, int32_t* deviceType, WCHAR* name, WCHAR* hardwareId);
 typedef int32_t(WINAPI* OLXR_AudioCallbackRegisterProc)(int32_t mode, OLXR_AudioCallbackProc callback, void* user,
-                                                         char* clientName);
+                                                        char* clientName);
 typedef int32_t(WINAPI* OLXR_AudioCallbackStartProc)(void);
 typedef int32_t(WINAPI* OLXR_AudioCallbackStopProc)(void);
 typedef int32_t(WINAPI* OLXR_AudioCallbackUnregisterProc)(void);

@@ -15,9 +15,8 @@ struct EventName {
 };
 
 constexpr EventName EVENT_NAMES[] = {
-    {"stop", SIM_EVENT_STOP, false},       {"restart", SIM_EVENT_RESTART, false},
-    {"reopen", SIM_EVENT_REOPEN, true},    {"block", SIM_EVENT_BLOCK, true},
-    {"channels", SIM_EVENT_CHANNELS, true},
+    {"stop", SIM_EVENT_STOP, false},  {"restart", SIM_EVENT_RESTART, false},  {"reopen", SIM_EVENT_REOPEN, true},
+    {"block", SIM_EVENT_BLOCK, true}, {"channels", SIM_EVENT_CHANNELS, true},
 };
 
 constexpr int32_t DEFAULT_STOP_HOLD_MS = 3000;
@@ -172,8 +171,7 @@ void ReadSimConfig(SimConfig* config, const char* libraryDirectory) {
              directory != nullptr && directory[0] != '\0' ? directory : libraryDirectory);
     const char* timeline = std::getenv("MIXER_SIM_TIMELINE");
     ParseTimeline(config, timeline != nullptr ? timeline : "");
-    if (config->sampleRate <= 0 || config->blockSize <= 0 || config->channelCount < 0 ||
-        config->channelCount > 128) {
+    if (config->sampleRate <= 0 || config->blockSize <= 0 || config->channelCount < 0 || config->channelCount > 128) {
         NoteError(config, "rate/block/channels", "out of range");
     }
 }

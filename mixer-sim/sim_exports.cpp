@@ -69,9 +69,9 @@ void LoadMixer(HINSTANCE module) {
     char path[SIM_PATH_SIZE + 32];
     std::snprintf(path, sizeof path, "%s\\calls.log", mixer->config.outputDirectory);
     OpenCallLog(&mixer->log, path);
-    LogCall(&mixer->log, "loaded type=%d rate=%d block=%d channels=%d%s%s", mixer->config.mixerType,
-            mixer->sampleRate, mixer->blockSize, mixer->channelCount,
-            mixer->config.configError[0] != '\0' ? " config-error=" : "", mixer->config.configError);
+    LogCall(&mixer->log, "loaded type=%d rate=%d block=%d channels=%d%s%s", mixer->config.mixerType, mixer->sampleRate,
+            mixer->blockSize, mixer->channelCount, mixer->config.configError[0] != '\0' ? " config-error=" : "",
+            mixer->config.configError);
 }
 
 // At process end the stream thread, if the client never unregistered, is gone
@@ -222,8 +222,7 @@ int32_t WINAPI OLXR_Input_GetDeviceDescW(int32_t /*index*/, int32_t* /*deviceTyp
     return Logged("OLXR_Input_GetDeviceDescW", SIM_RESULT_FAILED);
 }
 
-int32_t WINAPI OLXR_AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc callback, void* user,
-                                          char* clientName) {
+int32_t WINAPI OLXR_AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc callback, void* user, char* clientName) {
     SimMixer* mixer = &g_mixer;
     LogCall(&mixer->log, "OLXR_AudioCallbackRegister mode=%d client=\"%.64s\"", mode,
             clientName != nullptr ? clientName : "(null)");

@@ -191,9 +191,8 @@ SimBufferKind ListenToBuffer(SimListener* listener, const AudioBuffer* buffer, i
     // The client's position moves whenever it rendered: on the tone, and on a
     // broken buffer, which it most likely rendered wrongly rather than skipped.
     if (listener->tone.table != nullptr && (kind == SIM_BUFFER_TONE || kind == SIM_BUFFER_BROKEN)) {
-        listener->tonePosition =
-            static_cast<int32_t>((listener->tonePosition + static_cast<int64_t>(buffer->sampleCount)) %
-                                 listener->tone.length);
+        listener->tonePosition = static_cast<int32_t>(
+            (listener->tonePosition + static_cast<int64_t>(buffer->sampleCount)) % listener->tone.length);
     }
     listener->lastPair = pair;
     ExtendSegments(listener, kind, pair);
@@ -219,10 +218,11 @@ void WriteListenerReport(const SimListener* listener, FILE* file) {
     }
     for (int32_t i = 0; i < listener->violationsListed; ++i) {
         const SimViolation* violation = &listener->violations[i];
-        std::fprintf(file, "violation: buffer %" PRId64 " channel %d sample %d expected 0x%08" PRIx32
-                           " received 0x%08" PRIx32 " (%s)\n",
-                     violation->buffer, violation->channel, violation->sample, violation->expected,
-                     violation->received, violation->what);
+        std::fprintf(file,
+                     "violation: buffer %" PRId64 " channel %d sample %d expected 0x%08" PRIx32 " received 0x%08" PRIx32
+                     " (%s)\n",
+                     violation->buffer, violation->channel, violation->sample, violation->expected, violation->received,
+                     violation->what);
     }
 }
 

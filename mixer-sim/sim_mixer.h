@@ -25,8 +25,8 @@ struct SimMixer {
     bool unregistered;
     OLXR_AudioCallbackProc callback;
     void* user;
-    bool waitingForStart;   // the stream waits for the client's OLXR_AudioCallbackStart
-    bool pauseRequested;    // OLXR_AudioCallbackStop asked the stream to close
+    bool waitingForStart;  // the stream waits for the client's OLXR_AudioCallbackStart
+    bool pauseRequested;   // OLXR_AudioCallbackStop asked the stream to close
     int32_t startCalls;
     const char* state;
     HANDLE startEvent;  // auto-reset: one start lets the waiting stream go on

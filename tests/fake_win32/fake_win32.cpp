@@ -96,44 +96,37 @@ State g_state;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-[[noreturn]] void Fail(const std::string& why)
-{
+[[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "fake Win32: %s\n", why.c_str());
     std::abort();
 }
 
 template <typename Handle>
-Handle NewHandle()
-{
+Handle NewHandle() {
     g_state.nextHandle += 0x10;
     return reinterpret_cast<Handle>(g_state.nextHandle);
 }
 
-std::string Hex(const void* pointer)
-{
+std::string Hex(const void* pointer) {
     char text[32];
     std::snprintf(text, sizeof text, "%#zx", reinterpret_cast<size_t>(pointer));
     return text;
 }
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
-void RecordLocked(const std::string& function, const std::string& detail)
-{
+void RecordLocked(const std::string& function, const std::string& detail) {
     g_state.calls.push_back({function, detail});
 }
 
-void Violation(const std::string& what)
-{
+void Violation(const std::string& what) {
     g_state.violations.push_back(what);
 }
 
-HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, const LOGFONTA* font)
-{
+HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, const LOGFONTA* font) {
     HGDIOBJ handle = NewHandle<HGDIOBJ>();
     fake::GdiObjectInfo info{};
     info.kind = kind;
@@ -147,8 +140,7 @@ HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, c
     return handle;
 }
 
-HGDIOBJ StockObject(int which)
-{
+HGDIOBJ StockObject(int which) {
     // Stock objects are made once per fake machine and looked up by a fixed description.
     for (auto& [handle, info] : g_state.gdiObjects) {
         if (info.kind == fake::GdiKind::Stock && info.style == which) {
@@ -162,8 +154,7 @@ constexpr int STOCK_DEFAULT_PEN = 1000;
 constexpr int STOCK_DEFAULT_BRUSH = 1001;
 constexpr int STOCK_DEFAULT_FONT = 1002;
 
-HDC OpenDeviceContext(HWND window)
-{
+HDC OpenDeviceContext(HWND window) {
     HDC dc = NewHandle<HDC>();
     DeviceContext context{};
     context.window = window;
@@ -177,8 +168,7 @@ HDC OpenDeviceContext(HWND window)
     return dc;
 }
 
-DeviceContext* FindOpenContext(HDC dc, const char* caller)
-{
+DeviceContext* FindOpenContext(HDC dc, const char* caller) {
     auto found = g_state.deviceContexts.find(dc);
     if (found == g_state.deviceContexts.end() || !found->second.open) {
         Violation(std::string(caller) + " on a device context that is not open");
@@ -187,8 +177,7 @@ DeviceContext* FindOpenContext(HDC dc, const char* caller)
     return &found->second;
 }
 
-void CloseDeviceContext(HDC dc, const char* caller)
-{
+void CloseDeviceContext(HDC dc, const char* caller) {
     DeviceContext* context = FindOpenContext(dc, caller);
     if (context == nullptr) {
         return;
@@ -200,8 +189,7 @@ void CloseDeviceContext(HDC dc, const char* caller)
     context->open = false;
 }
 
-bool IsSelectedAnywhere(HGDIOBJ object)
-{
+bool IsSelectedAnywhere(HGDIOBJ object) {
     for (auto& [dc, context] : g_state.deviceContexts) {
         if (context.open && (context.pen == object || context.brush == object || context.font == object)) {
             return true;
@@ -210,25 +198,21 @@ bool IsSelectedAnywhere(HGDIOBJ object)
     return false;
 }
 
-void RecordDrawing(fake::DrawKind kind, HDC dc, RECT rect, const std::string& text, UINT format)
-{
+void RecordDrawing(fake::DrawKind kind, HDC dc, RECT rect, const std::string& text, UINT format) {
     DeviceContext* context = FindOpenContext(dc, kind == fake::DrawKind::Rectangle ? "Rectangle" : "DrawTextA");
     if (context == nullptr) {
         return;
     }
-    g_state.drawings.push_back(
-        {kind, dc, rect, text, format, context->pen, context->brush, context->font, context->textColor,
-         context->backgroundMode});
+    g_state.drawings.push_back({kind, dc, rect, text, format, context->pen, context->brush, context->font,
+                                context->textColor, context->backgroundMode});
 }
 
-Window* FindWindowRecord(HWND window)
-{
+Window* FindWindowRecord(HWND window) {
     auto found = g_state.windows.find(window);
     return found == g_state.windows.end() ? nullptr : &found->second;
 }
 
-LRESULT SendToProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendToProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC procedure = nullptr;
     {
         Lock lock(g_lock);
@@ -241,16 +225,14 @@ LRESULT SendToProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return procedure(window, message, wParam, lParam);
 }
 
-void DestroyWindowRecord(HWND window)
-{
+void DestroyWindowRecord(HWND window) {
     SendToProcedure(window, WM_DESTROY, 0, 0);
     SendToProcedure(window, WM_NCDESTROY, 0, 0);
     Lock lock(g_lock);
     FindWindowRecord(window)->destroyed = true;
 }
 
-int ViewOf(REGSAM access)
-{
+int ViewOf(REGSAM access) {
     return (access & KEY_WOW64_32KEY) != 0 ? 1 : 0;
 }
 
@@ -258,20 +240,17 @@ int ViewOf(REGSAM access)
 
 namespace fake {
 
-void Reset()
-{
+void Reset() {
     Lock lock(g_lock);
     g_state = State{};
 }
 
-std::vector<Call> Calls()
-{
+std::vector<Call> Calls() {
     Lock lock(g_lock);
     return g_state.calls;
 }
 
-std::vector<std::string> CallNames()
-{
+std::vector<std::string> CallNames() {
     Lock lock(g_lock);
     std::vector<std::string> names;
     for (const Call& call : g_state.calls) {
@@ -280,8 +259,7 @@ std::vector<std::string> CallNames()
     return names;
 }
 
-std::vector<std::string> CallNamesAmong(const std::vector<std::string>& functions)
-{
+std::vector<std::string> CallNamesAmong(const std::vector<std::string>& functions) {
     std::vector<std::string> names;
     for (const std::string& name : CallNames()) {
         if (std::find(functions.begin(), functions.end(), name) != functions.end()) {
@@ -291,124 +269,104 @@ std::vector<std::string> CallNamesAmong(const std::vector<std::string>& function
     return names;
 }
 
-void Record(const std::string& function, const std::string& detail)
-{
+void Record(const std::string& function, const std::string& detail) {
     Lock lock(g_lock);
     RecordLocked(function, detail);
 }
 
-std::vector<std::string> Violations()
-{
+std::vector<std::string> Violations() {
     Lock lock(g_lock);
     return g_state.violations;
 }
 
-std::vector<MessageBoxRecord> MessageBoxes()
-{
+std::vector<MessageBoxRecord> MessageBoxes() {
     Lock lock(g_lock);
     return g_state.messageBoxes;
 }
 
-std::vector<PostRecord> Posts()
-{
+std::vector<PostRecord> Posts() {
     Lock lock(g_lock);
     return g_state.posts;
 }
 
-std::vector<MSG> QueuedMessages()
-{
+std::vector<MSG> QueuedMessages() {
     Lock lock(g_lock);
     return {g_state.queue.begin(), g_state.queue.end()};
 }
 
-std::vector<TimerRecord> Timers()
-{
+std::vector<TimerRecord> Timers() {
     Lock lock(g_lock);
     return g_state.timers;
 }
 
-void SetTimerResult(UINT_PTR result)
-{
+void SetTimerResult(UINT_PTR result) {
     Lock lock(g_lock);
     g_state.timerResultSet = true;
     g_state.timerResult = result;
 }
 
-std::vector<DWORD> Sleeps()
-{
+std::vector<DWORD> Sleeps() {
     Lock lock(g_lock);
     return g_state.sleeps;
 }
 
-std::vector<InvalidateRecord> Invalidations()
-{
+std::vector<InvalidateRecord> Invalidations() {
     Lock lock(g_lock);
     return g_state.invalidations;
 }
 
-std::vector<ClassRecord> RegisteredClasses()
-{
+std::vector<ClassRecord> RegisteredClasses() {
     Lock lock(g_lock);
     return g_state.classes;
 }
 
-std::vector<CreateWindowRecord> CreatedWindows()
-{
+std::vector<CreateWindowRecord> CreatedWindows() {
     Lock lock(g_lock);
     return g_state.createdWindows;
 }
 
-HWND LastWindow()
-{
+HWND LastWindow() {
     Lock lock(g_lock);
     return g_state.lastWindow;
 }
 
-void FailRegisterClass()
-{
+void FailRegisterClass() {
     Lock lock(g_lock);
     g_state.failRegisterClass = true;
 }
 
-void FailCreateWindowBeforeCreate()
-{
+void FailCreateWindowBeforeCreate() {
     Lock lock(g_lock);
     g_state.failCreateWindow = true;
 }
 
-void SetDestroyAfterFailedCreate(bool send)
-{
+void SetDestroyAfterFailedCreate(bool send) {
     Lock lock(g_lock);
     g_state.destroyAfterFailedCreate = send;
 }
 
-void SetCloseWhenIdle(bool close)
-{
+void SetCloseWhenIdle(bool close) {
     Lock lock(g_lock);
     g_state.closeWhenIdle = close;
 }
 
-void SetClientRect(RECT rect)
-{
+void SetClientRect(RECT rect) {
     Lock lock(g_lock);
     g_state.clientRect = rect;
 }
 
-void SetMutexBehaviour(MutexBehaviour behaviour)
-{
+void SetMutexBehaviour(MutexBehaviour behaviour) {
     Lock lock(g_lock);
     g_state.mutexBehaviour = behaviour;
 }
 
-const GdiObjectInfo* GdiObject(HGDIOBJ object)
-{
+const GdiObjectInfo* GdiObject(HGDIOBJ object) {
     Lock lock(g_lock);
     auto found = g_state.gdiObjects.find(object);
     return found == g_state.gdiObjects.end() ? nullptr : &found->second;
 }
 
-int LiveGdiObjects()
-{
+int LiveGdiObjects() {
     Lock lock(g_lock);
     int live = 0;
     for (auto& [handle, info] : g_state.gdiObjects) {
@@ -419,8 +377,7 @@ int LiveGdiObjects()
     return live;
 }
 
-int OpenDeviceContexts()
-{
+int OpenDeviceContexts() {
     Lock lock(g_lock);
     int open = 0;
     for (auto& [dc, context] : g_state.deviceContexts) {
@@ -429,14 +386,12 @@ int OpenDeviceContexts()
     return open;
 }
 
-std::vector<DrawRecord> Drawings()
-{
+std::vector<DrawRecord> Drawings() {
     Lock lock(g_lock);
     return g_state.drawings;
 }
 
-COLORREF ColorOf(HGDIOBJ penOrBrush)
-{
+COLORREF ColorOf(HGDIOBJ penOrBrush) {
     const GdiObjectInfo* info = GdiObject(penOrBrush);
     if (info == nullptr || (info->kind != GdiKind::Pen && info->kind != GdiKind::Brush)) {
         Fail("ColorOf " + Hex(penOrBrush) + ", which is not a pen or brush made by the program");
@@ -444,60 +399,51 @@ COLORREF ColorOf(HGDIOBJ penOrBrush)
     return info->color;
 }
 
-void AddRegistryKey(RegistryView view, const std::string& path)
-{
+void AddRegistryKey(RegistryView view, const std::string& path) {
     Lock lock(g_lock);
     g_state.registry[static_cast<int>(view)][Lower(path)];
 }
 
 void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
-                      const std::vector<uint8_t>& bytes)
-{
+                      const std::vector<uint8_t>& bytes) {
     Lock lock(g_lock);
     g_state.registry[static_cast<int>(view)][Lower(path)].values[Lower(name)] = {type, bytes};
 }
 
-void SetRegistryString(RegistryView view, const std::string& path, const std::string& name, const std::string& text)
-{
+void SetRegistryString(RegistryView view, const std::string& path, const std::string& name, const std::string& text) {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     SetRegistryValue(view, path, name, REG_SZ, bytes);
 }
 
-void ForceQueryValueResult(LSTATUS result)
-{
+void ForceQueryValueResult(LSTATUS result) {
     Lock lock(g_lock);
     g_state.queryResultForced = true;
     g_state.forcedQueryResult = result;
 }
 
-int OpenRegistryKeys()
-{
+int OpenRegistryKeys() {
     Lock lock(g_lock);
-    return static_cast<int>(std::count_if(g_state.openKeys.begin(), g_state.openKeys.end(),
-                                          [](const OpenKey& key) { return key.open; }));
+    return static_cast<int>(
+        std::count_if(g_state.openKeys.begin(), g_state.openKeys.end(), [](const OpenKey& key) { return key.open; }));
 }
 
-std::vector<RegistryOpenRecord> RegistryOpens()
-{
+std::vector<RegistryOpenRecord> RegistryOpens() {
     Lock lock(g_lock);
     return g_state.registryOpens;
 }
 
-std::vector<RegistryQueryRecord> RegistryQueries()
-{
+std::vector<RegistryQueryRecord> RegistryQueries() {
     Lock lock(g_lock);
     return g_state.registryQueries;
 }
 
-void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports)
-{
+void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports) {
     Lock lock(g_lock);
     g_state.libraries.push_back({path, exports});
 }
 
-std::vector<std::string> LoadLibraryPaths()
-{
+std::vector<std::string> LoadLibraryPaths() {
     Lock lock(g_lock);
     return g_state.loadLibraryPaths;
 }
@@ -506,8 +452,7 @@ std::vector<std::string> LoadLibraryPaths()
 
 // ---------------------------------------------------------------- kernel32
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name)
-{
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name) {
     Lock lock(g_lock);
     std::ostringstream detail;
     detail << "attributes=" << Hex(attributes) << " initialOwner=" << initialOwner << " name=" << (name ? name : "");
@@ -526,41 +471,35 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR 
     return NewHandle<HANDLE>();
 }
 
-BOOL ReleaseMutex(HANDLE mutex)
-{
+BOOL ReleaseMutex(HANDLE mutex) {
     Lock lock(g_lock);
     RecordLocked("ReleaseMutex", Hex(mutex));
     return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
-{
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     Lock lock(g_lock);
     RecordLocked("WaitForSingleObject", Hex(handle) + " timeout=" + std::to_string(milliseconds));
     return WAIT_OBJECT_0;
 }
 
-DWORD GetLastError(void)
-{
+DWORD GetLastError(void) {
     Lock lock(g_lock);
     return g_state.lastError;
 }
 
-void SetLastError(DWORD error)
-{
+void SetLastError(DWORD error) {
     Lock lock(g_lock);
     g_state.lastError = error;
 }
 
-void Sleep(DWORD milliseconds)
-{
+void Sleep(DWORD milliseconds) {
     Lock lock(g_lock);
     RecordLocked("Sleep", std::to_string(milliseconds));
     g_state.sleeps.push_back(milliseconds);
 }
 
-HMODULE LoadLibraryA(LPCSTR fileName)
-{
+HMODULE LoadLibraryA(LPCSTR fileName) {
     Lock lock(g_lock);
     std::string path = fileName ? fileName : "";
     RecordLocked("LoadLibraryA", path);
@@ -574,8 +513,7 @@ HMODULE LoadLibraryA(LPCSTR fileName)
     return nullptr;
 }
 
-FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
-{
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     Lock lock(g_lock);
     std::string name = procName ? procName : "";
     RecordLocked("GetProcAddress", name);
@@ -590,8 +528,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 
 // ---------------------------------------------------------------- advapi32
 
-LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, HKEY* result)
-{
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, HKEY* result) {
     Lock lock(g_lock);
     std::string path = subKey ? subKey : "";
     std::ostringstream detail;
@@ -612,8 +549,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, HK
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize)
-{
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     Lock lock(g_lock);
     std::string name = valueName ? valueName : "";
     DWORD offered = dataSize ? *dataSize : 0;
@@ -647,8 +583,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     return status;
 }
 
-LSTATUS RegCloseKey(HKEY key)
-{
+LSTATUS RegCloseKey(HKEY key) {
     Lock lock(g_lock);
     RecordLocked("RegCloseKey", Hex(key));
     auto* open = reinterpret_cast<OpenKey*>(key);
@@ -662,8 +597,7 @@ LSTATUS RegCloseKey(HKEY key)
 
 // ---------------------------------------------------------------- user32
 
-ATOM RegisterClassA(const WNDCLASSA* windowClass)
-{
+ATOM RegisterClassA(const WNDCLASSA* windowClass) {
     Lock lock(g_lock);
     std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
     RecordLocked("RegisterClassA", name);
@@ -674,23 +608,20 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass)
     return static_cast<ATOM>(0xC000 + g_state.classes.size());
 }
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name)
-{
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     Lock lock(g_lock);
     RecordLocked("LoadIconA", Hex(instance) + " " + Hex(name));
     return NewHandle<HICON>();
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
-{
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     Lock lock(g_lock);
     RecordLocked("LoadCursorA", Hex(instance) + " " + Hex(name));
     return NewHandle<HCURSOR>();
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
-{
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     HWND window = nullptr;
     bool destroyAfterFailure = true;
     {
@@ -723,8 +654,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return window;
 }
 
-BOOL DestroyWindow(HWND window)
-{
+BOOL DestroyWindow(HWND window) {
     {
         Lock lock(g_lock);
         RecordLocked("DestroyWindow", Hex(window));
@@ -738,22 +668,19 @@ BOOL DestroyWindow(HWND window)
     return TRUE;
 }
 
-BOOL ShowWindow(HWND window, int command)
-{
+BOOL ShowWindow(HWND window, int command) {
     Lock lock(g_lock);
     RecordLocked("ShowWindow", Hex(window) + " " + std::to_string(command));
     return FALSE;
 }
 
-BOOL UpdateWindow(HWND window)
-{
+BOOL UpdateWindow(HWND window) {
     Lock lock(g_lock);
     RecordLocked("UpdateWindow", Hex(window));
     return TRUE;
 }
 
-BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
-{
+BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
     HWND closing = nullptr;
     {
         Lock lock(g_lock);
@@ -781,15 +708,13 @@ BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL TranslateMessage(const MSG* message)
-{
+BOOL TranslateMessage(const MSG* message) {
     Lock lock(g_lock);
     RecordLocked("TranslateMessage", std::to_string(message->message));
     return FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* message)
-{
+LRESULT DispatchMessageA(const MSG* message) {
     {
         Lock lock(g_lock);
         RecordLocked("DispatchMessageA", std::to_string(message->message));
@@ -797,12 +722,11 @@ LRESULT DispatchMessageA(const MSG* message)
     return SendToProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         Lock lock(g_lock);
-        RecordLocked("DefWindowProcA", std::to_string(message) + " " + std::to_string(wParam) + " " +
-                                           std::to_string(lParam));
+        RecordLocked("DefWindowProcA",
+                     std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
     }
     if (message == WM_CLOSE) {
         DestroyWindow(window);
@@ -810,8 +734,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void PostQuitMessage(int exitCode)
-{
+void PostQuitMessage(int exitCode) {
     Lock lock(g_lock);
     RecordLocked("PostQuitMessage", std::to_string(exitCode));
     MSG quit{};
@@ -820,8 +743,7 @@ void PostQuitMessage(int exitCode)
     g_state.queue.push_back(quit);
 }
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Lock lock(g_lock);
     RecordLocked("PostMessageA", Hex(window) + " " + std::to_string(message) + " " + std::to_string(wParam) + " " +
                                      std::to_string(lParam));
@@ -835,8 +757,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     Lock lock(g_lock);
     std::string boxText = text ? text : "";
     std::string boxCaption = caption ? caption : "";
@@ -845,32 +766,28 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return IDOK;
 }
 
-UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc)
-{
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
     Lock lock(g_lock);
     RecordLocked("SetTimer", Hex(window) + " " + std::to_string(id) + " " + std::to_string(elapse));
     g_state.timers.push_back({true, window, id, elapse, timerProc != nullptr});
     return g_state.timerResultSet ? g_state.timerResult : id;
 }
 
-BOOL KillTimer(HWND window, UINT_PTR id)
-{
+BOOL KillTimer(HWND window, UINT_PTR id) {
     Lock lock(g_lock);
     RecordLocked("KillTimer", Hex(window) + " " + std::to_string(id));
     g_state.timers.push_back({false, window, id, 0, false});
     return TRUE;
 }
 
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
-{
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Lock lock(g_lock);
     RecordLocked("InvalidateRect", Hex(window) + (rect ? " rect" : " all") + " erase=" + std::to_string(erase));
     g_state.invalidations.push_back({window, rect == nullptr, erase != FALSE});
     return TRUE;
 }
 
-HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
-{
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     Lock lock(g_lock);
     RecordLocked("BeginPaint", Hex(window));
     *paint = PAINTSTRUCT{};
@@ -879,31 +796,27 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
     return paint->hdc;
 }
 
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
-{
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     Lock lock(g_lock);
     RecordLocked("EndPaint", Hex(window));
     CloseDeviceContext(paint->hdc, "EndPaint");
     return TRUE;
 }
 
-BOOL GetClientRect(HWND window, LPRECT rect)
-{
+BOOL GetClientRect(HWND window, LPRECT rect) {
     Lock lock(g_lock);
     RecordLocked("GetClientRect", Hex(window));
     *rect = g_state.clientRect;
     return TRUE;
 }
 
-HDC GetDC(HWND window)
-{
+HDC GetDC(HWND window) {
     Lock lock(g_lock);
     RecordLocked("GetDC", Hex(window));
     return OpenDeviceContext(window);
 }
 
-int ReleaseDC(HWND window, HDC dc)
-{
+int ReleaseDC(HWND window, HDC dc) {
     Lock lock(g_lock);
     RecordLocked("ReleaseDC", Hex(window) + " " + Hex(dc));
     auto found = g_state.deviceContexts.find(dc);
@@ -914,8 +827,7 @@ int ReleaseDC(HWND window, HDC dc)
     return 1;
 }
 
-int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
-{
+int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     Lock lock(g_lock);
     std::string drawn = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
     RecordLocked("DrawTextA", "\"" + drawn + "\"");
@@ -925,37 +837,32 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format)
 
 // ---------------------------------------------------------------- gdi32
 
-HGDIOBJ GetStockObject(int object)
-{
+HGDIOBJ GetStockObject(int object) {
     Lock lock(g_lock);
     RecordLocked("GetStockObject", std::to_string(object));
     return StockObject(object);
 }
 
-HPEN CreatePen(int style, int width, COLORREF color)
-{
+HPEN CreatePen(int style, int width, COLORREF color) {
     Lock lock(g_lock);
     RecordLocked("CreatePen", std::to_string(style) + " " + std::to_string(width) + " " + std::to_string(color));
     return static_cast<HPEN>(NewGdiObject(fake::GdiKind::Pen, color, style, width, nullptr));
 }
 
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
-{
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     Lock lock(g_lock);
     RecordLocked("CreateBrushIndirect", std::to_string(brush->lbStyle) + " " + std::to_string(brush->lbColor));
-    return static_cast<HBRUSH>(NewGdiObject(fake::GdiKind::Brush, brush->lbColor, static_cast<int>(brush->lbStyle), 0,
-                                            nullptr));
+    return static_cast<HBRUSH>(
+        NewGdiObject(fake::GdiKind::Brush, brush->lbColor, static_cast<int>(brush->lbStyle), 0, nullptr));
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA* font)
-{
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
     Lock lock(g_lock);
     RecordLocked("CreateFontIndirectA", std::string(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE)));
     return static_cast<HFONT>(NewGdiObject(fake::GdiKind::Font, 0, 0, 0, font));
 }
 
-BOOL DeleteObject(HGDIOBJ object)
-{
+BOOL DeleteObject(HGDIOBJ object) {
     Lock lock(g_lock);
     RecordLocked("DeleteObject", Hex(object));
     auto found = g_state.gdiObjects.find(object);
@@ -970,8 +877,7 @@ BOOL DeleteObject(HGDIOBJ object)
     return TRUE;
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
-{
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     Lock lock(g_lock);
     RecordLocked("SelectObject", Hex(dc) + " " + Hex(object));
     DeviceContext* context = FindOpenContext(dc, "SelectObject");
@@ -1002,8 +908,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     return previous;
 }
 
-int SetBkMode(HDC dc, int mode)
-{
+int SetBkMode(HDC dc, int mode) {
     Lock lock(g_lock);
     RecordLocked("SetBkMode", Hex(dc) + " " + std::to_string(mode));
     DeviceContext* context = FindOpenContext(dc, "SetBkMode");
@@ -1015,8 +920,7 @@ int SetBkMode(HDC dc, int mode)
     return previous;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color)
-{
+COLORREF SetTextColor(HDC dc, COLORREF color) {
     Lock lock(g_lock);
     RecordLocked("SetTextColor", Hex(dc) + " " + std::to_string(color));
     DeviceContext* context = FindOpenContext(dc, "SetTextColor");
@@ -1028,8 +932,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color)
     return previous;
 }
 
-BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
-{
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     Lock lock(g_lock);
     RecordLocked("Rectangle", std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
                                   std::to_string(bottom));

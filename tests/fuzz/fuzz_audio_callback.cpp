@@ -24,8 +24,7 @@
 constexpr size_t HEAP_BLOCK_LIMIT = 4u << 20;
 
 extern "C" void* __real_malloc(size_t size);
-extern "C" void* __wrap_malloc(size_t size)
-{
+extern "C" void* __wrap_malloc(size_t size) {
     return size > HEAP_BLOCK_LIMIT ? nullptr : __real_malloc(size);
 }
 
@@ -56,21 +55,18 @@ struct Model {
 // poisoned, so that a read is an AddressSanitizer report.
 alignas(8) uint8_t g_unreadable[64];
 
-float ToneSample(int32_t rate, int32_t index)
-{
+float ToneSample(int32_t rate, int32_t index) {
     return GAIN * static_cast<float>(std::sin(static_cast<double>(index) * (FREQUENCY_TIMES_TWO_PI / rate)));
 }
 
-bool SameBits(const float* a, const float* b, int32_t count)
-{
+bool SameBits(const float* a, const float* b, int32_t count) {
     return count <= 0 || std::memcmp(a, b, static_cast<size_t>(count) * sizeof(float)) == 0;
 }
 
-int32_t TakeRate(FuzzInput* in)
-{
+int32_t TakeRate(FuzzInput* in) {
     static const int32_t usual[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
-    static const int32_t edges[] = {0,           -1,          1,           2,       INT_MIN, INT_MAX, 1 << 30,
-                                    (1 << 30) - 1, LARGEST_TABLE, LARGEST_TABLE + 1, 880, 528, -48000};
+    static const int32_t edges[] = {
+        0, -1, 1, 2, INT_MIN, INT_MAX, 1 << 30, (1 << 30) - 1, LARGEST_TABLE, LARGEST_TABLE + 1, 880, 528, -48000};
     switch (TakeByte(in) % 4) {
     case 0:
         return TakeInt32(in);
@@ -83,39 +79,33 @@ int32_t TakeRate(FuzzInput* in)
     }
 }
 
-int32_t TakeChannelCount(FuzzInput* in)
-{
+int32_t TakeChannelCount(FuzzInput* in) {
     static const int32_t edges[] = {-1, 0, 1, 2, 5, 6, 15, 16, 27, 28, 127, 128, 129, 1000, INT_MAX, INT_MIN};
     return TakeAnyEdgeOrSmall(in, edges, 131);
 }
 
-int32_t TakeSampleCount(FuzzInput* in)
-{
+int32_t TakeSampleCount(FuzzInput* in) {
     static const int32_t edges[] = {INT_MIN, -1, 0, 1, 2, 255, 256, 4095, 4096, INT_MAX};
     return TakeAnyEdgeOrSmall(in, edges, 256);
 }
 
-int32_t TakeSelectedStrip(FuzzInput* in)
-{
+int32_t TakeSelectedStrip(FuzzInput* in) {
     static const int32_t edges[] = {-1, INT_MIN, INT_MAX, 8, 3, 5};
     return TakeAnyEdgeOrSmall(in, edges, 8);
 }
 
-void CheckPostsCount(const Model& model)
-{
+void CheckPostsCount(const Model& model) {
     Require(fake::Posts().size() == model.posts, "the callback and the poll post only the start command");
 }
 
-void CheckStartCommandPosted(const Model& model)
-{
+void CheckStartCommandPosted(const Model& model) {
     CheckPostsCount(model);
     const fake::PostRecord last = fake::Posts().back();
     Require(last.window == FUZZ_WINDOW && last.message == WM_COMMAND && last.wParam == 200 && last.lParam == 0,
             "the start command is WM_COMMAND 200, lParam 0, to the main window");
 }
 
-void OpenStream(FuzzInput* in, Model* model)
-{
+void OpenStream(FuzzInput* in, Model* model) {
     AudioInfo* info = new AudioInfo{TakeRate(in)};  // exactly the 4 bytes the library defines
     const int32_t rate = info->sampleRate;
     Require(AudioCallback(&g_app, AUDIO_CMD_OPEN, info, TakeInt32(in)) == 0, "the callback answers 0");
@@ -125,26 +115,22 @@ void OpenStream(FuzzInput* in, Model* model)
     model->position = 0;
     Require((g_app.waveTable != nullptr) == model->hasTable,
             "open builds a table exactly for a positive rate the heap can hold: " + std::to_string(rate));
-    Require(!model->hasTable || (g_app.waveLength == rate && g_app.wavePosition == 0),
-            "a new table starts at entry 0");
+    Require(!model->hasTable || (g_app.waveLength == rate && g_app.wavePosition == 0), "a new table starts at entry 0");
 }
 
-void CloseStream(FuzzInput* in, Model* model)
-{
+void CloseStream(FuzzInput* in, Model* model) {
     Require(AudioCallback(&g_app, AUDIO_CMD_CLOSE, g_unreadable, TakeInt32(in)) == 0, "the callback answers 0");
     model->hasTable = false;
     Require(g_app.waveTable == nullptr, "close leaves no table");
 }
 
-void RequestRestart(FuzzInput* in, Model* model)
-{
+void RequestRestart(FuzzInput* in, Model* model) {
     Require(AudioCallback(&g_app, AUDIO_CMD_RESTART, g_unreadable, TakeInt32(in)) == 0, "the callback answers 0");
     ++model->posts;
     CheckStartCommandPosted(*model);
 }
 
-void SendUnknownCommand(FuzzInput* in, const Model& model)
-{
+void SendUnknownCommand(FuzzInput* in, const Model& model) {
     int32_t command = TakeInt32(in);
     if (command == AUDIO_CMD_OPEN || command == AUDIO_CMD_CLOSE || command == AUDIO_CMD_RESTART ||
         command == AUDIO_CMD_INPUT) {
@@ -160,8 +146,7 @@ void SendUnknownCommand(FuzzInput* in, const Model& model)
 }
 
 // The poll of the window thread, with the mixer answering as the input says.
-void Poll(FuzzInput* in, Model* model)
-{
+void Poll(FuzzInput* in, Model* model) {
     static const int32_t answers[] = {-1, 0, 1, -2, INT_MIN, INT_MAX};
     const int32_t answer = TakeByte(in) % 2 == 0 ? TakeOneOf(in, answers) : TakeInt32(in);
     const int32_t typeResult = TakeByte(in) % 4 == 0 ? TakeInt32(in) : 0;
@@ -188,8 +173,7 @@ void Poll(FuzzInput* in, Model* model)
     CheckPostsCount(*model);
 }
 
-void SelectStrip(FuzzInput* in, Model* model)
-{
+void SelectStrip(FuzzInput* in, Model* model) {
     model->selected = TakeSelectedStrip(in);
     g_app.selectedStrip.store(model->selected);
 }
@@ -200,7 +184,9 @@ struct Channel {
     std::unique_ptr<float[]> output;  // null when the library processes in place
     std::vector<float> inputBefore;
     std::vector<float> outputBefore;
-    float* Output() const { return output ? output.get() : input.get(); }
+    float* Output() const {
+        return output ? output.get() : input.get();
+    }
 };
 
 enum class Expect { Untouched, Copy, Tone };
@@ -213,8 +199,7 @@ struct Buffer {
     bool inPlace;
 };
 
-float* RandomSamples(int32_t length, uint32_t* random)
-{
+float* RandomSamples(int32_t length, uint32_t* random) {
     float* samples = new float[static_cast<size_t>(length)];
     for (int32_t j = 0; j < length; ++j) {
         const uint32_t bits = NextRandom(random);  // NaNs, infinities and denormals included
@@ -223,15 +208,16 @@ float* RandomSamples(int32_t length, uint32_t* random)
     return samples;
 }
 
-Buffer MakeBuffer(FuzzInput* in)
-{
+Buffer MakeBuffer(FuzzInput* in) {
     Buffer buffer;
     const int32_t channelCount = TakeChannelCount(in);
     int32_t sampleCount = TakeSampleCount(in);
     buffer.inPlace = TakeByte(in) % 4 == 0;
     uint32_t random = SeedFrom(in);
 
-    const int32_t claimed = channelCount < 0 ? 0 : channelCount > AUDIO_MAX_CHANNELS ? AUDIO_MAX_CHANNELS : channelCount;
+    const int32_t claimed = channelCount < 0                    ? 0
+                            : channelCount > AUDIO_MAX_CHANNELS ? AUDIO_MAX_CHANNELS
+                                                                : channelCount;
     const int32_t most = std::min(MOST_SAMPLES, MOST_SAMPLES_PER_BUFFER / std::max(claimed, 1));
     if (sampleCount > most) {
         sampleCount = 1 + (sampleCount - 1) % most;
@@ -263,8 +249,7 @@ Buffer MakeBuffer(FuzzInput* in)
     return buffer;
 }
 
-void ReleaseBuffer(Buffer* buffer)
-{
+void ReleaseBuffer(Buffer* buffer) {
     AudioBuffer* record = buffer->record.get();
     ASAN_UNPOISON_MEMORY_REGION(record, sizeof *record);
     for (Channel& channel : buffer->channels) {
@@ -272,12 +257,12 @@ void ReleaseBuffer(Buffer* buffer)
     }
 }
 
-void CheckChannel(const Buffer& buffer, const Channel& channel, int32_t index, Expect expect, const Model& model)
-{
+void CheckChannel(const Buffer& buffer, const Channel& channel, int32_t index, Expect expect, const Model& model) {
     const std::string where = "channel " + std::to_string(index) + " of " + std::to_string(buffer.channels.size()) +
                               ", " + std::to_string(buffer.sampleCount) + " samples: ";
     if (!buffer.inPlace) {
-        Require(SameBits(channel.input.get(), channel.inputBefore.data(), buffer.length), where + "inputs stay as they are");
+        Require(SameBits(channel.input.get(), channel.inputBefore.data(), buffer.length),
+                where + "inputs stay as they are");
     }
     const float* output = channel.Output();
     switch (expect) {
@@ -291,7 +276,8 @@ void CheckChannel(const Buffer& buffer, const Channel& channel, int32_t index, E
         for (int32_t j = 0; j < buffer.length; ++j) {
             const float expected =
                 model.hasTable
-                    ? ToneSample(model.rate, static_cast<int32_t>((static_cast<int64_t>(model.position) + j) % model.rate))
+                    ? ToneSample(model.rate,
+                                 static_cast<int32_t>((static_cast<int64_t>(model.position) + j) % model.rate))
                     : 0.0f;
             Require(SameBits(&output[j], &expected, 1),
                     where + "the tone (or silence without a table) at sample " + std::to_string(j));
@@ -300,8 +286,7 @@ void CheckChannel(const Buffer& buffer, const Channel& channel, int32_t index, E
     }
 }
 
-void ProcessBuffer(FuzzInput* in, Model* model)
-{
+void ProcessBuffer(FuzzInput* in, Model* model) {
     Buffer buffer = MakeBuffer(in);
     const AudioBuffer* record = buffer.record.get();
     const bool countsValid = record->sampleCount >= 0 && record->channelCount >= 0;
@@ -353,15 +338,13 @@ void ProcessBuffer(FuzzInput* in, Model* model)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
-{
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     BindFakeMixerOnce();
     ASAN_POISON_MEMORY_REGION(g_unreadable, sizeof g_unreadable);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size, 0};
     ResetProgram();
     Model model{};

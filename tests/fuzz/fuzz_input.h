@@ -17,18 +17,15 @@ struct FuzzInput {
     size_t offset;
 };
 
-inline bool Exhausted(const FuzzInput* in)
-{
+inline bool Exhausted(const FuzzInput* in) {
     return in->offset >= in->size;
 }
 
-inline uint8_t TakeByte(FuzzInput* in)
-{
+inline uint8_t TakeByte(FuzzInput* in) {
     return Exhausted(in) ? 0 : in->data[in->offset++];
 }
 
-inline uint32_t TakeUint32(FuzzInput* in)
-{
+inline uint32_t TakeUint32(FuzzInput* in) {
     uint32_t value = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         value |= static_cast<uint32_t>(TakeByte(in)) << shift;
@@ -36,13 +33,11 @@ inline uint32_t TakeUint32(FuzzInput* in)
     return value;
 }
 
-inline int32_t TakeInt32(FuzzInput* in)
-{
+inline int32_t TakeInt32(FuzzInput* in) {
     return static_cast<int32_t>(TakeUint32(in));
 }
 
-inline int32_t TakeInt16(FuzzInput* in)
-{
+inline int32_t TakeInt16(FuzzInput* in) {
     const uint16_t low = TakeByte(in);
     const uint16_t high = TakeByte(in);
     return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
@@ -50,16 +45,14 @@ inline int32_t TakeInt16(FuzzInput* in)
 
 // One of `values`, chosen by the next byte.
 template <size_t N>
-int32_t TakeOneOf(FuzzInput* in, const int32_t (&values)[N])
-{
+int32_t TakeOneOf(FuzzInput* in, const int32_t (&values)[N]) {
     return values[TakeByte(in) % N];
 }
 
 // Any 32-bit integer, one of the edges, or a small value below smallBound
 // (at most 256), chosen by the next byte.
 template <size_t N>
-int32_t TakeAnyEdgeOrSmall(FuzzInput* in, const int32_t (&edges)[N], int32_t smallBound)
-{
+int32_t TakeAnyEdgeOrSmall(FuzzInput* in, const int32_t (&edges)[N], int32_t smallBound) {
     switch (TakeByte(in) % 3) {
     case 0:
         return TakeInt32(in);
@@ -71,8 +64,7 @@ int32_t TakeAnyEdgeOrSmall(FuzzInput* in, const int32_t (&edges)[N], int32_t sma
 }
 
 // A broken rule ends the input as a crash, which the fuzzer keeps as a finding.
-inline void Require(bool holds, const std::string& rule)
-{
+inline void Require(bool holds, const std::string& rule) {
     if (!holds) {
         std::fprintf(stderr, "rule broken: %s\n", rule.c_str());
         std::abort();
@@ -81,8 +73,7 @@ inline void Require(bool holds, const std::string& rule)
 
 // A small deterministic generator for bulk contents (samples, fillers): the
 // fuzzer steers the seed, the generator supplies every bit pattern.
-inline uint32_t NextRandom(uint32_t* state)
-{
+inline uint32_t NextRandom(uint32_t* state) {
     uint32_t x = *state;
     x ^= x << 13;
     x ^= x >> 17;
@@ -91,7 +82,6 @@ inline uint32_t NextRandom(uint32_t* state)
     return x;
 }
 
-inline uint32_t SeedFrom(FuzzInput* in)
-{
+inline uint32_t SeedFrom(FuzzInput* in) {
     return TakeUint32(in) | 1u;  // xorshift never leaves 0
 }

@@ -60,8 +60,7 @@ const ExportCode CHECK_ORDER[] = {
     {"OLXR_AudioCallbackUnregister", -43},
 };
 
-bool IsDefinedResult(int32_t result)
-{
+bool IsDefinedResult(int32_t result) {
     return result == 0 || (result <= -1 && result >= -15) || (result <= -30 && result >= -35) ||
            (result <= -40 && result >= -43) || result == BIND_ERR_NOT_INSTALLED || result == BIND_ERR_LOAD_FAILED;
 }
@@ -82,20 +81,18 @@ struct Machine {
     uint32_t missingExports;  // bit i: export i of the library's table is absent
 };
 
-DWORD TakeValueType(FuzzInput* in)
-{
-    static const int32_t types[] = {REG_SZ, REG_SZ, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_NONE, 4 /* DWORD */,
-                                    7 /* MULTI_SZ */};
+DWORD TakeValueType(FuzzInput* in) {
+    static const int32_t types[] = {REG_SZ,     REG_SZ,   REG_SZ,        REG_EXPAND_SZ,
+                                    REG_BINARY, REG_NONE, 4 /* DWORD */, 7 /* MULTI_SZ */};
     return TakeByte(in) % 8 == 7 ? TakeUint32(in) : static_cast<DWORD>(TakeOneOf(in, types));
 }
 
 // Bytes of any length up to past the program's buffer: as many as the input
 // has, then a filler the input chooses (a letter, a backslash, a zero...).
-std::vector<uint8_t> TakeValueBytes(FuzzInput* in)
-{
+std::vector<uint8_t> TakeValueBytes(FuzzInput* in) {
     static const int32_t lengths[] = {0, 1, 2, 510, 511, 512, 513, 1022, 1023, 1024, 1025};
     const size_t length = TakeByte(in) % 2 == 0 ? static_cast<size_t>(TakeOneOf(in, lengths))
-                                                 : static_cast<size_t>(TakeUint32(in) % (LONGEST_VALUE + 1));
+                                                : static_cast<size_t>(TakeUint32(in) % (LONGEST_VALUE + 1));
     const uint8_t filler = TakeByte(in);
     const size_t given = std::min<size_t>(TakeByte(in), length);
     std::vector<uint8_t> bytes(length, filler);
@@ -105,8 +102,7 @@ std::vector<uint8_t> TakeValueBytes(FuzzInput* in)
     return bytes;
 }
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -117,8 +113,7 @@ std::string Lower(std::string text)
 
 // The library files: at the expected place, at the same place in other
 // letters (the file system ignores case), or somewhere else.
-void TakeLibraries(FuzzInput* in, const std::string& expectedPath, Machine* machine)
-{
+void TakeLibraries(FuzzInput* in, const std::string& expectedPath, Machine* machine) {
     const uint8_t where = TakeByte(in);
     if (where & 1) {
         machine->libraryPaths.push_back(expectedPath);
@@ -139,9 +134,10 @@ void TakeLibraries(FuzzInput* in, const std::string& expectedPath, Machine* mach
 }
 
 // The directory the program should find, or false when it should find none.
-bool ExpectedDirectory(const Machine& machine, std::string* directory)
-{
-    const View* view = machine.views[0].hasKey ? &machine.views[0] : machine.views[1].hasKey ? &machine.views[1] : nullptr;
+bool ExpectedDirectory(const Machine& machine, std::string* directory) {
+    const View* view = machine.views[0].hasKey   ? &machine.views[0]
+                       : machine.views[1].hasKey ? &machine.views[1]
+                                                 : nullptr;
     if (view == nullptr || machine.forceQuery || !view->hasValue || view->bytes.size() > 1024 || view->type != REG_SZ) {
         return false;
     }
@@ -160,8 +156,7 @@ bool ExpectedDirectory(const Machine& machine, std::string* directory)
     return true;
 }
 
-Machine TakeMachine(FuzzInput* in)
-{
+Machine TakeMachine(FuzzInput* in) {
     Machine machine{};
     const uint8_t presence = TakeByte(in);
     for (int v = 0; v < 2; ++v) {
@@ -182,8 +177,7 @@ Machine TakeMachine(FuzzInput* in)
     return machine;
 }
 
-void InstallMachine(const Machine& machine)
-{
+void InstallMachine(const Machine& machine) {
     const RegistryView views[2] = {RegistryView::Default, RegistryView::Registry32};
     for (int v = 0; v < 2; ++v) {
         const View& view = machine.views[v];
@@ -208,8 +202,7 @@ void InstallMachine(const Machine& machine)
     }
 }
 
-void CheckLookup(bool found, const std::string& directory)
-{
+void CheckLookup(bool found, const std::string& directory) {
     uint8_t buffer[DIRECTORY_BUFFER];
     std::memset(buffer, SENTINEL, sizeof buffer);
     const int result = FindInstallDirectory(reinterpret_cast<char*>(buffer));
@@ -229,8 +222,7 @@ void CheckLookup(bool found, const std::string& directory)
     Require(reinterpret_cast<const char*>(buffer) == directory, "the directory is the value cut at its last backslash");
 }
 
-int32_t ExpectedBindResult(const Machine& machine, bool found, const std::string& libraryPath)
-{
+int32_t ExpectedBindResult(const Machine& machine, bool found, const std::string& libraryPath) {
     if (!found) {
         return BIND_ERR_NOT_INSTALLED;
     }
@@ -251,23 +243,21 @@ int32_t ExpectedBindResult(const Machine& machine, bool found, const std::string
     return 0;
 }
 
-void CheckSlots(const Machine& machine, int32_t result)
-{
+void CheckSlots(const Machine& machine, int32_t result) {
     FARPROC slots[26];
     std::memcpy(slots, &g_remoteApi.OLXR_Login, sizeof slots);
     const bool loaded = result != BIND_ERR_NOT_INSTALLED && result != BIND_ERR_LOAD_FAILED;
     for (int i = 0; i < 26; ++i) {
         const bool bound = loaded && !((machine.missingExports >> i) & 1);
-        Require((slots[i] != nullptr) == bound, std::string("slot of ") + REMOTE_EXPORT_NAMES[i] +
-                                                    (bound ? " holds its function" : " is null"));
+        Require((slots[i] != nullptr) == bound,
+                std::string("slot of ") + REMOTE_EXPORT_NAMES[i] + (bound ? " holds its function" : " is null"));
     }
     for (FARPROC reserved : g_remoteApi.reserved) {
         Require(reserved == nullptr, "the reserved slots stay null");
     }
 }
 
-void CheckBinding(const Machine& machine, bool found, const std::string& directory)
-{
+void CheckBinding(const Machine& machine, bool found, const std::string& directory) {
     const std::string libraryPath = directory + LIBRARY_NAME;
     const size_t loadsBefore = fake::LoadLibraryPaths().size();
     const int32_t result = BindRemoteLibrary();
@@ -284,8 +274,7 @@ void CheckBinding(const Machine& machine, bool found, const std::string& directo
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size, 0};
     fake::Reset();
     ResetFakeMixer();

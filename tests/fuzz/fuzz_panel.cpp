@@ -23,23 +23,19 @@ struct Model {
 };
 
 // A coordinate that no 32-bit rectangle can hold is taken as the nearest one it can.
-LONG Clamped(int64_t value)
-{
+LONG Clamped(int64_t value) {
     return static_cast<LONG>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
 }
 
-RECT Rect(int64_t left, int64_t top, int64_t right, int64_t bottom)
-{
+RECT Rect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return RECT{Clamped(left), Clamped(top), Clamped(right), Clamped(bottom)};
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
+bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string Text(const RECT& r)
-{
+std::string Text(const RECT& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
            std::to_string(r.bottom) + ")";
 }
@@ -49,15 +45,13 @@ std::string Text(const RECT& r)
 struct Slot {
     int64_t left, top, right, bottom;
 };
-Slot SlotOf(const RECT& row, int i)
-{
+Slot SlotOf(const RECT& row, int i) {
     const int64_t width = (static_cast<int64_t>(row.right) - row.left) / 8;
     const int64_t left = row.left + i * width;
     return Slot{left, row.top, left + width - 10, row.bottom};
 }
 
-int ExpectedHit(const RECT& row, int32_t x, int32_t y)
-{
+int ExpectedHit(const RECT& row, int32_t x, int32_t y) {
     for (int i = 0; i < 8; ++i) {
         const Slot slot = SlotOf(row, i);
         if (slot.left <= x && x <= slot.right && slot.top <= y && y <= slot.bottom) {
@@ -67,13 +61,11 @@ int ExpectedHit(const RECT& row, int32_t x, int32_t y)
     return -1;
 }
 
-int32_t TakeCoordinate(FuzzInput* in)
-{
-    static const int32_t edges[] = {INT_MIN,      INT_MIN + 1,  INT_MIN + 9,  INT_MIN + 10, INT_MIN + 11, -21,
-                                    -20,          -1,           0,            1,            19,           20,
-                                    99,           100,          101,          161,          780,          784,
-                                    800,          INT_MAX - 90, INT_MAX - 60, INT_MAX - 59, INT_MAX - 10, INT_MAX - 9,
-                                    INT_MAX - 1,  INT_MAX};
+int32_t TakeCoordinate(FuzzInput* in) {
+    static const int32_t edges[] = {
+        INT_MIN, INT_MIN + 1,  INT_MIN + 9,  INT_MIN + 10, INT_MIN + 11, -21,         -20,         -1,     0,
+        1,       19,           20,           99,           100,          101,         161,         780,    784,
+        800,     INT_MAX - 90, INT_MAX - 60, INT_MAX - 59, INT_MAX - 10, INT_MAX - 9, INT_MAX - 1, INT_MAX};
     switch (TakeByte(in) % 4) {
     case 0:
         return TakeInt32(in);
@@ -87,8 +79,7 @@ int32_t TakeCoordinate(FuzzInput* in)
 }
 
 // A point anywhere, or on and next to an edge of a slot of the last paint.
-void TakePoint(FuzzInput* in, int32_t* x, int32_t* y)
-{
+void TakePoint(FuzzInput* in, int32_t* x, int32_t* y) {
     if (TakeByte(in) % 2 == 0) {
         *x = TakeCoordinate(in);
         *y = TakeCoordinate(in);
@@ -102,8 +93,7 @@ void TakePoint(FuzzInput* in, int32_t* x, int32_t* y)
     *y = Clamped(ys[TakeByte(in) % 5]);
 }
 
-void SetClientRectangle(FuzzInput* in)
-{
+void SetClientRectangle(FuzzInput* in) {
     RECT client;
     client.left = TakeCoordinate(in);
     client.top = TakeCoordinate(in);
@@ -112,29 +102,25 @@ void SetClientRectangle(FuzzInput* in)
     fake::SetClientRect(client);
 }
 
-RECT ClientRectangle()
-{
+RECT ClientRectangle() {
     RECT client;
     GetClientRect(FUZZ_WINDOW, &client);
     return client;
 }
 
-void CheckBox(const fake::DrawRecord& box, const RECT& rect, HBRUSH brush, const std::string& what)
-{
+void CheckBox(const fake::DrawRecord& box, const RECT& rect, HBRUSH brush, const std::string& what) {
     Require(box.kind == fake::DrawKind::Rectangle, what + " is a rectangle");
     Require(SameRect(box.rect, rect), what + " at " + Text(rect) + ", not " + Text(box.rect));
     Require(box.brush == brush && box.pen == g_app.frameTool.pen, what + " filled and outlined as its kind wants");
 }
 
-void CheckText(const fake::DrawRecord& text, const RECT& rect, const std::string& expected, const std::string& what)
-{
+void CheckText(const fake::DrawRecord& text, const RECT& rect, const std::string& expected, const std::string& what) {
     Require(text.kind == fake::DrawKind::Text && text.text == expected && SameRect(text.rect, rect),
             what + " carries \"" + expected + "\"");
 }
 
 // The row: the banner without a layout, else eight slots by the fill rules.
-void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, const Model& model)
-{
+void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, const Model& model) {
     const RECT row = g_app.stripRowRect;
     if (model.layout == nullptr) {
         Require(drawn.size() >= first + 2, "the banner is drawn");
@@ -148,22 +134,21 @@ void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, c
         const Slot slot = SlotOf(row, i);
         const RECT rect = Rect(slot.left, slot.top, slot.right, slot.bottom);
         const bool strip = i < model.layout->count;
-        const HBRUSH brush = !strip ? g_app.frameTool.brush : i == selected ? g_app.selectedTool.brush
-                                                                              : g_app.stripTool.brush;
+        const HBRUSH brush = !strip          ? g_app.frameTool.brush
+                             : i == selected ? g_app.selectedTool.brush
+                                             : g_app.stripTool.brush;
         const std::string what = "slot " + std::to_string(i);
         CheckBox(drawn[first + 2 * i], rect, brush, what);
         CheckText(drawn[first + 2 * i + 1], rect, strip ? model.layout->labels[i] : "", what);
     }
 }
 
-void CheckContextsLeftAsFound()
-{
+void CheckContextsLeftAsFound() {
     Require(fake::Violations().empty(), "every object is selected back before its context is released");
     Require(fake::OpenDeviceContexts() == 0, "every device context is released");
 }
 
-void Paint(const Model& model)
-{
+void Paint(const Model& model) {
     const RECT client = ClientRectangle();
     const size_t before = fake::Drawings().size();
     PAINTSTRUCT paint;
@@ -175,8 +160,8 @@ void Paint(const Model& model)
     const int64_t l = client.left, t = client.top, r = client.right, b = client.bottom;
     const RECT row = Rect(l + 10, t + 10, r - 10, t + 60);
     const RECT status = Rect(l + 10, t + 90, r - 10, b - 20);
-    Require(SameRect(g_app.stripRowRect, row), "client " + Text(client) + " gives the row " + Text(row) +
-                                                   ", not " + Text(g_app.stripRowRect));
+    Require(SameRect(g_app.stripRowRect, row),
+            "client " + Text(client) + " gives the row " + Text(row) + ", not " + Text(g_app.stripRowRect));
     Require(SameRect(g_app.statusRect, status), "client " + Text(client) + " gives the status box " + Text(status));
 
     const std::vector<fake::DrawRecord> drawn = fake::Drawings();
@@ -186,8 +171,7 @@ void Paint(const Model& model)
             "the status box closes the paint");
 }
 
-void HitTest(FuzzInput* in)
-{
+void HitTest(FuzzInput* in) {
     int32_t x, y;
     TakePoint(in, &x, &y);
     const int expected = ExpectedHit(g_app.stripRowRect, x, y);
@@ -197,8 +181,7 @@ void HitTest(FuzzInput* in)
                                  std::to_string(hit));
 }
 
-size_t DeviceContextsAsked()
-{
+size_t DeviceContextsAsked() {
     size_t asked = 0;
     for (const std::string& name : fake::CallNames()) {
         asked += name == "GetDC" ? 1 : 0;
@@ -206,8 +189,7 @@ size_t DeviceContextsAsked()
     return asked;
 }
 
-void Click(FuzzInput* in, const Model& model)
-{
+void Click(FuzzInput* in, const Model& model) {
     int32_t x, y;
     TakePoint(in, &x, &y);
     const int32_t count = model.layout != nullptr ? model.layout->count : 0;
@@ -232,8 +214,7 @@ void Click(FuzzInput* in, const Model& model)
     CheckRowDrawing(fake::Drawings(), drawnBefore, model);
 }
 
-void Poll(FuzzInput* in, Model* model)
-{
+void Poll(FuzzInput* in, Model* model) {
     const int32_t answer = TakeByte(in) % 2 == 0 ? -1 : 0;
     const int32_t type = TakeByte(in) % 3 == 0 ? TakeInt32(in) : TakeByte(in) % 6;
     g_fakeMixer.dirtyAfter = answer;
@@ -248,23 +229,19 @@ void Poll(FuzzInput* in, Model* model)
     }
 }
 
-void SelectStrip(FuzzInput* in)
-{
+void SelectStrip(FuzzInput* in) {
     static const int32_t edges[] = {-1, INT_MIN, INT_MAX, 8, 7, 3};
     g_app.selectedStrip.store(TakeByte(in) % 2 == 0 ? TakeByte(in) % 8 : TakeOneOf(in, edges));
 }
 
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
-{
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     BindFakeMixerOnce();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size, 0};
     ResetProgram();
     CreateDrawingResources(&g_app);

@@ -31,15 +31,13 @@ inline const ExpectedLayout EXPECTED_LAYOUTS[] = {
     {8, {0, 2, 4, 6, 8, 10, 18, 26}, {"P.IN1", "P.IN2", "P.IN3", "P.IN4", "P.IN5", "V.IN1", "V.IN2", "V.IN3"}},
 };
 
-inline const ExpectedLayout* ExpectedLayoutOfType(int32_t type)
-{
+inline const ExpectedLayout* ExpectedLayoutOfType(int32_t type) {
     return type >= 1 && type <= 3 ? &EXPECTED_LAYOUTS[type - 1] : nullptr;
 }
 
 // Once per process: the slots stay bound to the fake mixer's functions, which
 // keep working across the fake's resets.
-inline void BindFakeMixerOnce()
-{
+inline void BindFakeMixerOnce() {
     fake::Reset();
     InstallFakeMixer();
     Require(BindRemoteLibrary() == 0, "the fake mixer binds");
@@ -47,8 +45,7 @@ inline void BindFakeMixerOnce()
 
 // A fresh start before every input; the fake's call record would otherwise
 // grow with every input.
-inline void ResetProgram()
-{
+inline void ResetProgram() {
     fake::Reset();
     ResetFakeMixer();
     std::destroy_at(&g_app);

@@ -87,7 +87,9 @@ public:
         AudioCallback(app_, AUDIO_CMD_CLOSE, nullptr, 0);
     }
 
-    const Outcomes& outcomes() const { return outcomes_; }
+    const Outcomes& outcomes() const {
+        return outcomes_;
+    }
 
 private:
     void Open(int32_t sampleRate) {
@@ -210,11 +212,12 @@ TEST(AudioStress, EveryBufferIsATonePairOfAnInstalledLayoutOrABitExactCopy) {
     audioThread.join();
 
     const Outcomes& outcomes = audio.outcomes();
-    std::printf("buffers checked %lld: tone %lld, pass-through %lld, untouched %lld, wrong %lld; "
-                "layout changes and clicks %lld\n",
-                static_cast<long long>(outcomes.checked), static_cast<long long>(outcomes.toned),
-                static_cast<long long>(outcomes.passedThrough), static_cast<long long>(outcomes.untouched),
-                static_cast<long long>(outcomes.wrong), static_cast<long long>(layoutChanges.load()));
+    std::printf(
+        "buffers checked %lld: tone %lld, pass-through %lld, untouched %lld, wrong %lld; "
+        "layout changes and clicks %lld\n",
+        static_cast<long long>(outcomes.checked), static_cast<long long>(outcomes.toned),
+        static_cast<long long>(outcomes.passedThrough), static_cast<long long>(outcomes.untouched),
+        static_cast<long long>(outcomes.wrong), static_cast<long long>(layoutChanges.load()));
     EXPECT_EQ(outcomes.wrong, 0);
     EXPECT_GE(outcomes.checked, AUDIO_BUFFERS);
     EXPECT_GT(outcomes.toned, 0);

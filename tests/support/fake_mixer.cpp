@@ -42,20 +42,17 @@ const char* const REMOTE_EXPORT_NAMES[26] = {
 
 namespace {
 
-int32_t Login()
-{
+int32_t Login() {
     fake::Record("OLXR_Login");
     return g_fakeMixer.loginResult;
 }
 
-int32_t Logout()
-{
+int32_t Logout() {
     fake::Record("OLXR_Logout");
     return 0;
 }
 
-int32_t IsParametersDirty()
-{
+int32_t IsParametersDirty() {
     int32_t answer = g_fakeMixer.dirtyAfter;
     if (!g_fakeMixer.dirtyAnswers.empty()) {
         answer = g_fakeMixer.dirtyAnswers.front();
@@ -65,8 +62,7 @@ int32_t IsParametersDirty()
     return answer;
 }
 
-int32_t GetOndaluxType(int32_t* type)
-{
+int32_t GetOndaluxType(int32_t* type) {
     fake::Record("OLXR_GetOndaluxType");
     if (g_fakeMixer.typeResult == 0) {
         *type = g_fakeMixer.type;
@@ -74,8 +70,7 @@ int32_t GetOndaluxType(int32_t* type)
     return g_fakeMixer.typeResult;
 }
 
-int32_t AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc callback, void* user, char* clientName)
-{
+int32_t AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc callback, void* user, char* clientName) {
     fake::Record("OLXR_AudioCallbackRegister", std::to_string(mode));
     g_fakeMixer.registeredMode = mode;
     g_fakeMixer.registeredCallback = callback;
@@ -88,47 +83,40 @@ int32_t AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc callback, voi
     return g_fakeMixer.registerResult;
 }
 
-int32_t AudioCallbackStart()
-{
+int32_t AudioCallbackStart() {
     fake::Record("OLXR_AudioCallbackStart");
     ++g_fakeMixer.callbackStarts;
     return 0;
 }
 
-int32_t AudioCallbackStop()
-{
+int32_t AudioCallbackStop() {
     fake::Record("OLXR_AudioCallbackStop");
     return 0;
 }
 
-int32_t AudioCallbackUnregister()
-{
+int32_t AudioCallbackUnregister() {
     fake::Record("OLXR_AudioCallbackUnregister");
     return 0;
 }
 
 // The exports the program binds but never calls: calling one is a test failure.
-int32_t NeverCalled()
-{
+int32_t NeverCalled() {
     fake::Record("unexpected call of an export the program never uses");
     return -1;
 }
 
 template <typename Function>
-FARPROC AsExport(Function function)
-{
+FARPROC AsExport(Function function) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
 }
 
 }  // namespace
 
-void ResetFakeMixer()
-{
+void ResetFakeMixer() {
     g_fakeMixer = FakeMixer{};
 }
 
-std::map<std::string, FARPROC> FakeMixerExports(const std::set<std::string>& missing)
-{
+std::map<std::string, FARPROC> FakeMixerExports(const std::set<std::string>& missing) {
     std::map<std::string, FARPROC> exports;
     for (const char* name : REMOTE_EXPORT_NAMES) {
         exports[name] = AsExport(NeverCalled);
@@ -147,8 +135,7 @@ std::map<std::string, FARPROC> FakeMixerExports(const std::set<std::string>& mis
     return exports;
 }
 
-void InstallFakeMixer(const std::string& directory, const std::set<std::string>& missing)
-{
+void InstallFakeMixer(const std::string& directory, const std::set<std::string>& missing) {
     fake::SetRegistryString(fake::RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString",
                             directory + "\\uninst.exe");
     fake::AddLibrary(directory + "\\OndaluxRemote.dll", FakeMixerExports(missing));

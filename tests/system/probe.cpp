@@ -134,9 +134,10 @@ int AskToClose(const char* title) {
 }
 
 int Usage() {
-    std::fputs("usage: probe box CAPTION TIMEOUT_MS | window TITLE TIMEOUT_MS | count TITLE |\n"
-               "       count-boxes CAPTION | close TITLE\n",
-               stderr);
+    std::fputs(
+        "usage: probe box CAPTION TIMEOUT_MS | window TITLE TIMEOUT_MS | count TITLE |\n"
+        "       count-boxes CAPTION | close TITLE\n",
+        stderr);
     return 2;
 }
 

@@ -16,12 +16,12 @@ namespace {
 
 enum ClientFault {
     FAULT_NONE,
-    FAULT_WRONG_PAIR,      // the tone on channels 2,3 instead of 0,1
-    FAULT_ONE_CHANNEL,     // the tone on channel 0 only, channel 1 copied
-    FAULT_FLOAT_COPY,      // copies through float arithmetic: -0 and signalling NaNs change
-    FAULT_PHASE_RESET,     // the tone restarts at position 0 with every buffer
-    FAULT_SKIP_CHANNEL,    // the last channel is not copied
-    FAULT_DOUBLE_GAIN,     // the tone scaled by 0.1 in double, not by 0.1f
+    FAULT_WRONG_PAIR,    // the tone on channels 2,3 instead of 0,1
+    FAULT_ONE_CHANNEL,   // the tone on channel 0 only, channel 1 copied
+    FAULT_FLOAT_COPY,    // copies through float arithmetic: -0 and signalling NaNs change
+    FAULT_PHASE_RESET,   // the tone restarts at position 0 with every buffer
+    FAULT_SKIP_CHANNEL,  // the last channel is not copied
+    FAULT_DOUBLE_GAIN,   // the tone scaled by 0.1 in double, not by 0.1f
 };
 
 struct FaultName {
@@ -30,8 +30,12 @@ struct FaultName {
 };
 
 constexpr FaultName FAULT_NAMES[] = {
-    {"none", FAULT_NONE},           {"wrong-pair", FAULT_WRONG_PAIR}, {"one-channel", FAULT_ONE_CHANNEL},
-    {"float-copy", FAULT_FLOAT_COPY}, {"phase-reset", FAULT_PHASE_RESET}, {"skip-channel", FAULT_SKIP_CHANNEL},
+    {"none", FAULT_NONE},
+    {"wrong-pair", FAULT_WRONG_PAIR},
+    {"one-channel", FAULT_ONE_CHANNEL},
+    {"float-copy", FAULT_FLOAT_COPY},
+    {"phase-reset", FAULT_PHASE_RESET},
+    {"skip-channel", FAULT_SKIP_CHANNEL},
     {"double-gain", FAULT_DOUBLE_GAIN},
 };
 
@@ -141,9 +145,10 @@ void PlayUntilQuiet(Client* client, OLXR_AudioCallbackStartProc start) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: sim_client LIBRARY_PATH none|wrong-pair|one-channel|float-copy|phase-reset|"
-                   "skip-channel|double-gain\n",
-                   stderr);
+        std::fputs(
+            "usage: sim_client LIBRARY_PATH none|wrong-pair|one-channel|float-copy|phase-reset|"
+            "skip-channel|double-gain\n",
+            stderr);
         return 2;
     }
     g_client.fault = static_cast<ClientFault>(-1);

@@ -56,14 +56,24 @@ public:
         memory_ = static_cast<char*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         EXPECT_NE(memory_, MAP_FAILED);
     }
-    ~Pages() { munmap(memory_, size_); }
+    ~Pages() {
+        munmap(memory_, size_);
+    }
     Pages(const Pages&) = delete;
     Pages& operator=(const Pages&) = delete;
 
-    static size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
-    char* begin() const { return memory_; }
-    char* end() const { return memory_ + size_; }
-    void LockLastPages(size_t pageCount) { mprotect(end() - pageCount * PageSize(), pageCount * PageSize(), PROT_NONE); }
+    static size_t PageSize() {
+        return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    }
+    char* begin() const {
+        return memory_;
+    }
+    char* end() const {
+        return memory_ + size_;
+    }
+    void LockLastPages(size_t pageCount) {
+        mprotect(end() - pageCount * PageSize(), pageCount * PageSize(), PROT_NONE);
+    }
 
 private:
     size_t size_;
@@ -110,8 +120,12 @@ public:
         }
     }
 
-    AudioBuffer* record() { return record_; }
-    const float* output(int32_t channel) const { return record_->outputs[channel]; }
+    AudioBuffer* record() {
+        return record_;
+    }
+    const float* output(int32_t channel) const {
+        return record_->outputs[channel];
+    }
 
 private:
     Pages recordPages_;
@@ -128,7 +142,9 @@ protected:
         InitTone(&app);
         app.hwnd = window;
     }
-    void TearDown() override { AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0); }
+    void TearDown() override {
+        AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0);
+    }
 
     void Open(int32_t sampleRate) {
         AudioInfo info{sampleRate};
@@ -199,7 +215,8 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
         rig.record()->channelCount = c.channelCount;
         const int32_t processed = std::min(std::max(c.channelCount, 0), AUDIO_MAX_CHANNELS);
         for (int32_t channel = 0; channel < processed; ++channel) {
-            if (c.untouched || (c.toneChannel != NO_TONE && (channel == c.toneChannel || channel == c.toneChannel + 1))) {
+            if (c.untouched ||
+                (c.toneChannel != NO_TONE && (channel == c.toneChannel || channel == c.toneChannel + 1))) {
                 rig.ForbidReading(channel);
             }
         }

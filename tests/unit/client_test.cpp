@@ -53,7 +53,9 @@ std::function<void()> InsertHeldBy(std::optional<std::string> written) {
 
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProcess(); }
+    void SetUp() override {
+        ResetProcess();
+    }
 
     void TearDown() override {
         FreeWaveTable(&app);
@@ -72,8 +74,8 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
         std::vector<std::string> stopCalls;
     };
     const std::vector<std::string> loginOnly = {"OLXR_Login"};
-    const std::vector<std::string> throughRegistration = {"OLXR_Login", "OLXR_IsParametersDirty",
-                                                          "OLXR_GetOndaluxType", "OLXR_AudioCallbackRegister"};
+    const std::vector<std::string> throughRegistration = {"OLXR_Login", "OLXR_IsParametersDirty", "OLXR_GetOndaluxType",
+                                                          "OLXR_AudioCallbackRegister"};
     const std::vector<std::string> logoutThenUnregister = {"OLXR_Logout", "OLXR_AudioCallbackUnregister"};
     const Case cases[] = {
         {"the mixer is not installed", [] {}, "Ondalux is not installed", {}, {}},
@@ -105,24 +107,13 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
              InstallFakeMixer();
              g_fakeMixer.loginResult = -1;
          },
-         "Failed To Login",
-         loginOnly,
-         logoutThenUnregister},
-        {"another client holds the insert and names itself",
-         InsertHeldBy(std::string("Other Player\0stale bytes", 24)),
-         std::string(IN_USE_PREFIX) + "Other Player",
-         throughRegistration,
-         logoutThenUnregister},
-        {"another client holds the insert and leaves the buffer as it was",
-         InsertHeldBy(std::nullopt),
-         std::string(IN_USE_PREFIX) + CLIENT_NAME,
-         throughRegistration,
-         logoutThenUnregister},
-        {"another client fills all 64 bytes without a terminating zero",
-         InsertHeldBy(std::string(64, 'X')),
-         std::string(IN_USE_PREFIX) + std::string(64, 'X'),
-         throughRegistration,
-         logoutThenUnregister},
+         "Failed To Login", loginOnly, logoutThenUnregister},
+        {"another client holds the insert and names itself", InsertHeldBy(std::string("Other Player\0stale bytes", 24)),
+         std::string(IN_USE_PREFIX) + "Other Player", throughRegistration, logoutThenUnregister},
+        {"another client holds the insert and leaves the buffer as it was", InsertHeldBy(std::nullopt),
+         std::string(IN_USE_PREFIX) + CLIENT_NAME, throughRegistration, logoutThenUnregister},
+        {"another client fills all 64 bytes without a terminating zero", InsertHeldBy(std::string(64, 'X')),
+         std::string(IN_USE_PREFIX) + std::string(64, 'X'), throughRegistration, logoutThenUnregister},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -237,10 +228,9 @@ TEST_F(ClientTest, StopLogsOutThenUnregistersThenDeletesTheDrawingResourcesAndNo
     EXPECT_EQ(StopClient(&app), 1);
     std::vector<std::string> names = LIBRARY_CALLS;
     names.push_back("DeleteObject");
-    EXPECT_EQ(mark.Since(names),
-              (std::vector<std::string>{"OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "DeleteObject",
-                                        "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
-                                        "DeleteObject"}));
+    EXPECT_EQ(mark.Since(names), (std::vector<std::string>{
+                                     "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "DeleteObject",
+                                     "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject"}));
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
     EXPECT_NE(app.waveTable, nullptr) << "only the stream's close frees the table";
     EXPECT_EQ(app.mixerType, mixerType);

@@ -58,13 +58,21 @@ TEST_F(ExtremeClientRectTest, RowAndStatusBoxStopAtTheEndsOfTheRangeInsteadOfWra
         RECT status;
     };
     const Case cases[] = {
-        {"left near the top of the range", {INT_MAX - 5, 0, INT_MAX, 100}, {INT_MAX, 10, INT_MAX - 10, 60},
+        {"left near the top of the range",
+         {INT_MAX - 5, 0, INT_MAX, 100},
+         {INT_MAX, 10, INT_MAX - 10, 60},
          {INT_MAX, 90, INT_MAX - 10, 80}},
-        {"right and bottom at the bottom of the range", {0, 0, INT_MIN, INT_MIN}, {10, 10, INT_MIN, 60},
+        {"right and bottom at the bottom of the range",
+         {0, 0, INT_MIN, INT_MIN},
+         {10, 10, INT_MIN, 60},
          {10, 90, INT_MIN, INT_MIN}},
-        {"top near the top of the range", {0, INT_MAX - 30, 780, INT_MAX}, {10, INT_MAX - 20, 770, INT_MAX},
+        {"top near the top of the range",
+         {0, INT_MAX - 30, 780, INT_MAX},
+         {10, INT_MAX - 20, 770, INT_MAX},
          {10, INT_MAX, 770, INT_MAX - 20}},
-        {"the whole range", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MIN + 10, INT_MIN + 10, INT_MAX - 10, INT_MIN + 60},
+        {"the whole range",
+         {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+         {INT_MIN + 10, INT_MIN + 10, INT_MAX - 10, INT_MIN + 60},
          {INT_MIN + 10, INT_MIN + 90, INT_MAX - 10, INT_MAX - 20}},
     };
     for (const Case& each : cases) {

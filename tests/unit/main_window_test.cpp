@@ -62,11 +62,14 @@ TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefau
         LPARAM lParam;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> observed = {"Sleep",      "OLXR_IsParametersDirty", "BeginPaint", "EndPaint",
-                                               "GetDC",      "DefWindowProcA",         "KillTimer",  "PostQuitMessage"};
+    const std::vector<std::string> observed = {"Sleep", "OLXR_IsParametersDirty", "BeginPaint", "EndPaint",
+                                               "GetDC", "DefWindowProcA",         "KillTimer",  "PostQuitMessage"};
     const Case cases[] = {
         {"the start command", WM_COMMAND, CommandParam(CMD_START_AUDIO), 0, {"Sleep"}},
-        {"the start command with high bits and an lParam", WM_COMMAND, CommandParam(CMD_START_AUDIO, 0xFFFF), 0x1234,
+        {"the start command with high bits and an lParam",
+         WM_COMMAND,
+         CommandParam(CMD_START_AUDIO, 0xFFFF),
+         0x1234,
          {"Sleep"}},
         {"another command returns at once", WM_COMMAND, CommandParam(CMD_START_AUDIO + 1), 0, {}},
         {"200 in the high bits only", WM_COMMAND, CommandParam(0, CMD_START_AUDIO), 0, {}},
@@ -282,11 +285,11 @@ TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartComm
 
     const CallMark mark;
     Destroy();
-    EXPECT_EQ(mark.Since({"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
-                          "PostQuitMessage"}),
-              (std::vector<std::string>{"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
-                                        "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
-                                        "DeleteObject", "DeleteObject", "PostQuitMessage"}));
+    EXPECT_EQ(
+        mark.Since({"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "PostQuitMessage"}),
+        (std::vector<std::string>{"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
+                                  "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
+                                  "DeleteObject", "PostQuitMessage"}));
     EXPECT_EQ(fake::Timers().back().id, 77u);
     EXPECT_EQ(fake::Timers().back().window, window);
     EXPECT_EQ(g_app.timerId, 0u);
@@ -368,8 +371,8 @@ TEST(WinMain, FailedStartShowsItsReasonThenTheCreationFailureAndEndsWithZero) {
         const std::vector<std::string> expected =
             windowsDestroysTheWindow ? std::vector<std::string>{"MessageBoxA", "PostQuitMessage", "MessageBoxA"}
                                      : std::vector<std::string>{"MessageBoxA", "MessageBoxA"};
-        EXPECT_EQ(fake::CallNamesAmong({"MessageBoxA", "KillTimer", "PostQuitMessage", "GetMessageA",
-                                        "OLXR_Logout", "OLXR_AudioCallbackUnregister"}),
+        EXPECT_EQ(fake::CallNamesAmong({"MessageBoxA", "KillTimer", "PostQuitMessage", "GetMessageA", "OLXR_Logout",
+                                        "OLXR_AudioCallbackUnregister"}),
                   expected);
     }
 }
@@ -429,14 +432,14 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
     EXPECT_EQ(windows[0].instance, TestInstance());
     EXPECT_EQ(windows[0].param, nullptr);
 
-    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "WaitForSingleObject", "ReleaseMutex", "RegisterClassA",
-                                    "CreateWindowExA", "SetTimer", "ShowWindow", "UpdateWindow",
-                                    "OLXR_AudioCallbackStart", "KillTimer", "OLXR_Logout",
-                                    "OLXR_AudioCallbackUnregister", "PostQuitMessage", "MessageBoxA"}),
-              (std::vector<std::string>{"CreateMutexA", "WaitForSingleObject", "RegisterClassA", "CreateWindowExA",
-                                        "SetTimer", "ShowWindow", "UpdateWindow", "OLXR_AudioCallbackStart",
-                                        "KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister",
-                                        "PostQuitMessage"}));
+    EXPECT_EQ(
+        fake::CallNamesAmong({"CreateMutexA", "WaitForSingleObject", "ReleaseMutex", "RegisterClassA",
+                              "CreateWindowExA", "SetTimer", "ShowWindow", "UpdateWindow", "OLXR_AudioCallbackStart",
+                              "KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "PostQuitMessage",
+                              "MessageBoxA"}),
+        (std::vector<std::string>{"CreateMutexA", "WaitForSingleObject", "RegisterClassA", "CreateWindowExA",
+                                  "SetTimer", "ShowWindow", "UpdateWindow", "OLXR_AudioCallbackStart", "KillTimer",
+                                  "OLXR_Logout", "OLXR_AudioCallbackUnregister", "PostQuitMessage"}));
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
@@ -483,7 +486,8 @@ TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive)
         ASSERT_EQ(outputs[5][j], tone) << "sample " << j;
     }
     for (int channel = 0; channel < channels; ++channel) {
-        if (channel == 4 || channel == 5) continue;
+        if (channel == 4 || channel == 5)
+            continue;
         EXPECT_EQ(outputs[channel], inputs[channel]) << "channel " << channel << " is copied";
     }
     callback(user, AUDIO_CMD_CLOSE, nullptr, 0);

@@ -32,11 +32,16 @@ HWND TestWindow() {
 }
 
 std::string ColorName(COLORREF color) {
-    if (color == FRAME) return "frame";
-    if (color == STRIP) return "strip";
-    if (color == SELECTED) return "selected";
-    if (color == BLACK) return "black";
-    if (color == GREY) return "grey";
+    if (color == FRAME)
+        return "frame";
+    if (color == STRIP)
+        return "strip";
+    if (color == SELECTED)
+        return "selected";
+    if (color == BLACK)
+        return "black";
+    if (color == GREY)
+        return "grey";
     char text[32];
     std::snprintf(text, sizeof text, "rgb(%d,%d,%d)", GetRValue(color), GetGValue(color), GetBValue(color));
     return text;
@@ -302,8 +307,7 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
         {"half scale, another frequency", 1000.5f, 0.5f, "Play Stereo Sinus 1000.5 Hz / -6.0 dB"},
         {"a gain of 0.0001", 220.0f, 0.0001f, "Play Stereo Sinus 220.0 Hz / -80.0 dB"},
         {"exactly the threshold takes the logarithm", 220.0f, threshold, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
-        {"just below the threshold", 220.0f, std::nextafter(threshold, 0.0f),
-         "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"just below the threshold", 220.0f, std::nextafter(threshold, 0.0f), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"silence", 220.0f, 0.0f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"a negative gain", 220.0f, -0.5f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"not a number", 220.0f, std::numeric_limits<float>::quiet_NaN(), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
@@ -336,11 +340,16 @@ TEST_F(PanelTest, DrawingPutsBackWhatTheDeviceContextHeldInTheOrderPenBrushFont)
     PaintWindow(&app, TestWindow(), dc);
     std::vector<std::string> restored;
     for (const fake::Call& call : mark.CallsSince()) {
-        if (call.function != "SelectObject") continue;
-        const HGDIOBJ object = reinterpret_cast<HGDIOBJ>(std::strtoull(call.detail.substr(call.detail.find(' ')).c_str(), nullptr, 16));
-        if (object == ownPen) restored.push_back("pen");
-        if (object == ownBrush) restored.push_back("brush");
-        if (object == ownFont) restored.push_back("font");
+        if (call.function != "SelectObject")
+            continue;
+        const HGDIOBJ object =
+            reinterpret_cast<HGDIOBJ>(std::strtoull(call.detail.substr(call.detail.find(' ')).c_str(), nullptr, 16));
+        if (object == ownPen)
+            restored.push_back("pen");
+        if (object == ownBrush)
+            restored.push_back("brush");
+        if (object == ownFont)
+            restored.push_back("font");
     }
     EXPECT_EQ(restored, (std::vector<std::string>{"pen", "brush", "font", "pen", "brush", "font"}));
 
@@ -368,9 +377,9 @@ TEST_F(PanelTest, HitTestUsesTheInclusiveSlotBoundsOfTheLastPaint) {
         int x, y, id;
     };
     const Case cases[] = {
-        {10, 10, 50},   {95, 60, 50},  {9, 30, -1},   {96, 30, -1},  {100, 30, -1}, {104, 30, -1},
-        {105, 10, 51},  {190, 60, 51}, {700, 30, 57}, {760, 60, 57}, {761, 30, -1}, {50, 9, -1},
-        {50, 61, -1},   {-5, 30, -1},  {775, 30, -1},
+        {10, 10, 50},  {95, 60, 50},  {9, 30, -1},   {96, 30, -1},  {100, 30, -1},
+        {104, 30, -1}, {105, 10, 51}, {190, 60, 51}, {700, 30, 57}, {760, 60, 57},
+        {761, 30, -1}, {50, 9, -1},   {50, 61, -1},  {-5, 30, -1},  {775, 30, -1},
     };
     for (const Case& each : cases) {
         EXPECT_EQ(HitTestStrip(&app, each.x, each.y), each.id) << "(" << each.x << "," << each.y << ")";

@@ -17,21 +17,18 @@ using fake::RegistryView;
 
 const std::string LIBRARY = "OndaluxRemote.dll";
 
-std::vector<uint8_t> Bytes(const std::string& text)
-{
+std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-std::vector<uint8_t> Terminated(const std::string& text)
-{
+std::vector<uint8_t> Terminated(const std::string& text) {
     std::vector<uint8_t> bytes = Bytes(text);
     bytes.push_back(0);
     return bytes;
 }
 
 // The 26 slots as an array, in table order.
-std::vector<void*> Slots()
-{
+std::vector<void*> Slots() {
     std::vector<void*> slots(26);
     std::memcpy(slots.data(), &g_remoteApi.OLXR_Login, 26 * sizeof(void*));
     return slots;
@@ -39,24 +36,21 @@ std::vector<void*> Slots()
 
 class BindingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fake::Reset();
         ResetFakeMixer();
         g_remoteApi = RemoteApi{};
     }
 };
 
-TEST_F(BindingTest, SlotsAreTheTwentySixFunctionsThenThreeReservedInTableOrder)
-{
+TEST_F(BindingTest, SlotsAreTheTwentySixFunctionsThenThreeReservedInTableOrder) {
     EXPECT_EQ(offsetof(RemoteApi, OLXR_Login), sizeof(void*));
     EXPECT_EQ(offsetof(RemoteApi, OLXR_AudioCallbackUnregister), 26 * sizeof(void*));
     EXPECT_EQ(offsetof(RemoteApi, reserved), 27 * sizeof(void*));
     EXPECT_EQ(sizeof(RemoteApi), 30 * sizeof(void*));
 }
 
-TEST(CutLastPathElement, CutsAtTheLastBackslashOnly)
-{
+TEST(CutLastPathElement, CutsAtTheLastBackslashOnly) {
     struct Case {
         const char* given;
         const char* expected;
@@ -89,8 +83,7 @@ struct RegistryCase {
     std::string expectedLibraryPath;
 };
 
-std::vector<RegistryCase> RegistryCases()
-{
+std::vector<RegistryCase> RegistryCases() {
     const std::string directory600(600, 'd');
     const std::string longValue = "C:\\" + directory600 + "\\uninst.exe";
     return {
@@ -123,8 +116,7 @@ std::vector<RegistryCase> RegistryCases()
     };
 }
 
-TEST_F(BindingTest, RegistryDecidesTheLibraryPath)
-{
+TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
     for (const RegistryCase& c : RegistryCases()) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -160,8 +152,7 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath)
     }
 }
 
-TEST_F(BindingTest, OpensTheUninstallKeyForReadingInTheDefaultViewThenThe32BitView)
-{
+TEST_F(BindingTest, OpensTheUninstallKeyForReadingInTheDefaultViewThenThe32BitView) {
     EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_NOT_INSTALLED);
 
     std::vector<fake::RegistryOpenRecord> opens = fake::RegistryOpens();
@@ -172,8 +163,7 @@ TEST_F(BindingTest, OpensTheUninstallKeyForReadingInTheDefaultViewThenThe32BitVi
     EXPECT_EQ(opens[1].access, static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
 }
 
-TEST_F(BindingTest, AFailedQueryCountsAsNotInstalled)
-{
+TEST_F(BindingTest, AFailedQueryCountsAsNotInstalled) {
     InstallFakeMixer();
     fake::ForceQueryValueResult(ERROR_ACCESS_DENIED);
 
@@ -181,8 +171,7 @@ TEST_F(BindingTest, AFailedQueryCountsAsNotInstalled)
     EXPECT_EQ(fake::OpenRegistryKeys(), 0);
 }
 
-TEST_F(BindingTest, FindInstallDirectoryWritesAtMost512BytesAndNothingOnFailure)
-{
+TEST_F(BindingTest, FindInstallDirectoryWritesAtMost512BytesAndNothingOnFailure) {
     char directory[1024];
     std::memset(directory, '#', sizeof directory);
     EXPECT_EQ(FindInstallDirectory(directory), 0);
@@ -195,8 +184,7 @@ TEST_F(BindingTest, FindInstallDirectoryWritesAtMost512BytesAndNothingOnFailure)
     EXPECT_EQ(std::string(directory + 512, 512), std::string(512, '#')) << "nothing written past byte 512";
 }
 
-TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesEverySlotNull)
-{
+TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesEverySlotNull) {
     fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", "C:\\Gone\\uninst.exe");
 
     EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_LOAD_FAILED);
@@ -207,8 +195,7 @@ TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesEverySlotNull)
     }
 }
 
-TEST_F(BindingTest, EarlierSlotsAreClearedButTheModuleIsKept)
-{
+TEST_F(BindingTest, EarlierSlotsAreClearedButTheModuleIsKept) {
     g_remoteApi.OLXR_Login = reinterpret_cast<OLXR_LoginProc>(0x1234);
     g_remoteApi.reserved[2] = reinterpret_cast<FARPROC>(0x5678);
     g_remoteApi.libraryModule = reinterpret_cast<HMODULE>(0x9abc);
@@ -224,8 +211,7 @@ struct MissingExportCase {
     int32_t expected;
 };
 
-std::vector<MissingExportCase> MissingExportCases()
-{
+std::vector<MissingExportCase> MissingExportCases() {
     const int32_t singleCodes[26] = {-1,  -2,  -2,  -3,  -4,  -5,  -6,  -7,  -8,  -9,  -15, -10, -11,
                                      -12, -13, -14, -30, -31, -32, -33, -34, -35, -40, -41, -42, -43};
     std::vector<MissingExportCase> cases;
@@ -240,8 +226,7 @@ std::vector<MissingExportCase> MissingExportCases()
     return cases;
 }
 
-TEST_F(BindingTest, AMissingExportGivesItsCodeAndTheOtherSlotsStayBound)
-{
+TEST_F(BindingTest, AMissingExportGivesItsCodeAndTheOtherSlotsStayBound) {
     for (const MissingExportCase& c : MissingExportCases()) {
         std::string names;
         for (const std::string& name : c.missing) {
@@ -268,8 +253,7 @@ TEST_F(BindingTest, AMissingExportGivesItsCodeAndTheOtherSlotsStayBound)
     }
 }
 
-TEST_F(BindingTest, ExportsBeyondTheTwentySixChangeNothing)
-{
+TEST_F(BindingTest, ExportsBeyondTheTwentySixChangeNothing) {
     std::map<std::string, FARPROC> exports = FakeMixerExports();
     exports["OLXR_SomethingNewer"] = exports["OLXR_Login"];
     fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", "C:\\Mixer\\uninst.exe");

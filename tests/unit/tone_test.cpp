@@ -49,8 +49,12 @@ struct ReferenceTone {
 
 class ToneTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitTone(&app); }
-    void TearDown() override { FreeWaveTable(&app); }
+    void SetUp() override {
+        InitTone(&app);
+    }
+    void TearDown() override {
+        FreeWaveTable(&app);
+    }
 
     // Renders count samples into fresh guarded buffers and checks that both
     // channels got the same bits.
