@@ -100,14 +100,22 @@ void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) R
     if (sampleCount <= 0) {
         return;
     }
+    // Only BuildWaveTable and this function set the length and the position,
+    // and they keep the position inside the table. Should either be off all the
+    // same, a run would be empty or negative and the loop below would never end,
+    // or read outside the table: a table without a length sounds as no table, a
+    // position outside it starts the wave again at entry 0, a zero crossing.
     const float* table = app->waveTable;
-    if (table == nullptr) {
+    const int32_t length = app->waveLength;
+    if (table == nullptr || length <= 0) {
         WriteSilence(left, right, sampleCount);
         return;
     }
     const float gain = app->toneGain;
-    const int32_t length = app->waveLength;
     int32_t position = app->wavePosition;
+    if (position < 0 || position >= length) {
+        position = 0;
+    }
     int32_t written = 0;
     while (written < sampleCount) {
         const int32_t untilWrap = length - position;

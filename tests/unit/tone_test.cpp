@@ -145,6 +145,38 @@ TEST_F(ToneTest, TwoHalfBuffersContinueTheWaveOfOneWholeBuffer) {
     EXPECT_EQ(app.wavePosition, 512);
 }
 
+// A position outside the table must not stall the audio thread: the wave
+// starts again at entry 0 and the buffer is filled as usual.
+TEST_F(ToneTest, APositionOutsideTheTableStartsAgainAtEntryZero) {
+    BuildWaveTable(&app, 528);
+    ASSERT_NE(app.waveTable, nullptr);
+    for (int32_t outside : {528, 529, 100000, INT32_MAX, -1, INT32_MIN}) {
+        app.wavePosition = outside;
+
+        const std::vector<float> samples = Render(20);
+
+        for (int32_t j = 0; j < 20; ++j) {
+            EXPECT_EQ(Bits(samples[j]), Bits(app.toneGain * app.waveTable[j]))
+                << "position " << outside << " sample " << j;
+        }
+        EXPECT_EQ(app.wavePosition, 20) << "position " << outside;
+    }
+}
+
+TEST_F(ToneTest, ATableWithoutALengthRendersSilenceAndKeepsThePosition) {
+    BuildWaveTable(&app, 528);
+    ASSERT_NE(app.waveTable, nullptr);
+    for (int32_t length : {0, -1, INT32_MIN}) {
+        app.waveLength = length;
+        app.wavePosition = 3;
+
+        for (float sample : Render(16)) {
+            EXPECT_EQ(Bits(sample), 0u) << "length " << length;
+        }
+        EXPECT_EQ(app.wavePosition, 3) << "length " << length;
+    }
+}
+
 TEST_F(ToneTest, WithoutATableRendersSilenceAndKeepsThePosition) {
     app.wavePosition = 7;
     app.waveLength = 48000;
