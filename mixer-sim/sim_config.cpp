@@ -163,6 +163,7 @@ void ReadSimConfig(SimConfig* config, const char* libraryDirectory) {
     config->loginResult = ReadInteger(config, "MIXER_SIM_LOGIN_RESULT", 0);
     config->dirtyAtLoad = ReadInteger(config, "MIXER_SIM_DIRTY_AT_LOAD", 0);
     config->buffersBeforeOpen = ReadInteger(config, "MIXER_SIM_BUFFERS_BEFORE_OPEN", 0);
+    config->seamLimit = ReadInteger(config, "MIXER_SIM_SEAMS", 0);
     const char* owner = std::getenv("MIXER_SIM_INSERT_OWNER");
     CopyText(config->insertOwner, sizeof config->insertOwner, owner != nullptr ? owner : "");
     ReadWavChannels(config);

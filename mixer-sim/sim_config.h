@@ -40,6 +40,7 @@ struct SimConfig {
     int32_t loginResult;
     int32_t dirtyAtLoad;
     int32_t buffersBeforeOpen;
+    int32_t seamLimit;                // moves of the tone to record in seams.txt; 0 records none
     char insertOwner[SIM_PATH_SIZE];  // empty: the insert is free; 64 or more characters fill the whole name buffer
     SimWavChannels wavChannels;
     int32_t firstWavChannel;

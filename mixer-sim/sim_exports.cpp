@@ -69,6 +69,8 @@ void LoadMixer(HINSTANCE module) {
     char path[SIM_PATH_SIZE + 32];
     std::snprintf(path, sizeof path, "%s\\calls.log", mixer->config.outputDirectory);
     OpenCallLog(&mixer->log, path);
+    std::snprintf(path, sizeof path, "%s\\seams.txt", mixer->config.outputDirectory);
+    OpenSeamRecorder(&mixer->seams, path, mixer->config.seamLimit);
     LogCall(&mixer->log, "loaded type=%d rate=%d block=%d channels=%d%s%s", mixer->config.mixerType, mixer->sampleRate,
             mixer->blockSize, mixer->channelCount, mixer->config.configError[0] != '\0' ? " config-error=" : "",
             mixer->config.configError);
@@ -83,6 +85,7 @@ void UnloadMixer() {
     }
     WriteSummary(mixer);
     CloseWavFile(&mixer->wav);
+    CloseSeamRecorder(&mixer->seams);
     if (TryEnterCriticalSection(&mixer->log.lock)) {
         LeaveCriticalSection(&mixer->log.lock);
         LogCall(&mixer->log, "unloaded");

@@ -11,6 +11,7 @@
 #include "sim_config.h"
 #include "sim_listener.h"
 #include "sim_output.h"
+#include "sim_seams.h"
 
 struct SimMixer {
     SimConfig config;
@@ -36,6 +37,7 @@ struct SimMixer {
     // Simulator audio thread only (and whoever joined it).
     SimListener listener;
     SimWavFile wav;
+    SimSeamRecorder seams;
     int32_t sampleRate;
     int32_t blockSize;
     int32_t channelCount;

@@ -143,7 +143,11 @@ void SendClose(SimMixer* mixer) {
 void SendInput(SimMixer* mixer, StreamBuffers* buffers) {
     FillBuffers(mixer, buffers);
     CallClient(mixer, AUDIO_CMD_INPUT, &buffers->record);
+    const int32_t positionBefore = mixer->listener.tonePosition;
+    const int32_t eventsBefore = mixer->listener.streamEventCount;
     const SimBufferKind kind = ListenToBuffer(&mixer->listener, &buffers->record, mixer->inputSample);
+    RecordSeam(&mixer->seams, &mixer->listener, &buffers->record, kind, positionBefore, eventsBefore,
+               mixer->sampleRate);
     if (mixer->wav.file != nullptr) {
         AppendToWav(mixer, buffers, kind);
     }
