@@ -10,10 +10,10 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/app/product_version.h.in ${generated_
 
 set(resource_script ${CMAKE_CURRENT_SOURCE_DIR}/app/PlaybackInOndalux.rc)
 target_sources(PlaybackInOndalux PRIVATE ${resource_script})
-# The resource compiler finds the manifest on its include path.
-target_include_directories(PlaybackInOndalux PRIVATE
-    $<$<COMPILE_LANGUAGE:RC>:${generated_dir};${CMAKE_CURRENT_SOURCE_DIR}/app>)
-set_property(SOURCE ${resource_script} APPEND PROPERTY
+# The resource compiler finds the version header and the manifest on its
+# include path; a change of the manifest compiles the resource again.
+set_source_files_properties(${resource_script} PROPERTIES
+    INCLUDE_DIRECTORIES "${generated_dir};${CMAKE_CURRENT_SOURCE_DIR}/app"
     OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/PlaybackInOndalux.manifest)
 
 if(MSVC)
