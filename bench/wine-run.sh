@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export WINEPREFIX="$(cd "$(dirname "$1")" && pwd)/wine-bench"
+WINEPREFIX="$(cd "$(dirname "$1")" && pwd)/wine-bench"
+export WINEPREFIX
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
