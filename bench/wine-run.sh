@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs one i686 console exe under Wine in the benchmark's private prefix
-# (build/windows/wine-bench, made on first use) and returns its exit code.
+# Runs one i686 console exe under Wine in the benchmark's private prefix of
+# the exe's build tree (wine-bench beside the exe, made on first use) and
+# returns its exit code.
 # Usage: bench/wine-run.sh EXE [ARGUMENTS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export WINEPREFIX="$PWD/build/windows/wine-bench"
+WINEPREFIX="$(cd "$(dirname "$1")" && pwd)/wine-bench"
+export WINEPREFIX
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

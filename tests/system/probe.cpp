@@ -1,11 +1,14 @@
-// A small Windows tool for the system tests: reads and answers message boxes
-// and finds, measures and closes top-level windows by their title. It runs in
-// the same Wine session as the program under test; one thread.
+// A small Windows tool for the system tests: reads and answers message boxes,
+// finds, measures and closes top-level windows by their title, and reads an
+// exe's version resource and manifest as Windows does. It runs in the same
+// Wine session as the program under test; one thread.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -133,10 +136,159 @@ int AskToClose(const char* title) {
     return 0;
 }
 
+void PrintVersionNumbers(const char* label, DWORD high, DWORD low) {
+    std::printf("%s: %u.%u.%u.%u\n", label, HIWORD(high), LOWORD(high), HIWORD(low), LOWORD(low));
+}
+
+struct Translation {
+    WORD language;
+    WORD codePage;
+};
+
+// The strings under the block of the first translation, the one Explorer's
+// Properties show.
+void PrintVersionStrings(const std::vector<char>& info) {
+    void* found = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &found, &length) || length < sizeof(Translation)) {
+        std::printf("no translation\n");
+        return;
+    }
+    const Translation translation = *static_cast<const Translation*>(found);
+    for (const char* name : {"ProductName", "FileDescription", "OriginalFilename", "FileVersion", "ProductVersion"}) {
+        char query[128];
+        std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation.language, translation.codePage,
+                      name);
+        if (VerQueryValueA(info.data(), query, &found, &length) && length > 0) {
+            PrintEscaped(name, static_cast<const char*>(found));
+        } else {
+            std::printf("%s: none\n", name);
+        }
+    }
+}
+
+int DescribeVersion(const char* exe) {
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeA(exe, &unused);
+    std::vector<char> info(size);
+    void* found = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoA(exe, 0, size, info.data()) ||
+        !VerQueryValueA(info.data(), "\\", &found, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+        std::printf("no version resource: error %lu\n", GetLastError());
+        return 1;
+    }
+    const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
+    PrintVersionNumbers("file-version", fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+    PrintVersionNumbers("product-version", fixed->dwProductVersionMS, fixed->dwProductVersionLS);
+    PrintVersionStrings(info);
+    return 0;
+}
+
+// One class of information about an activation context, in a buffer of the
+// size the system asks for; empty when the query fails.
+std::vector<char> QueryContext(HANDLE context, ULONG infoClass, void* subInstance) {
+    SIZE_T size = 0;
+    QueryActCtxW(0, context, subInstance, infoClass, nullptr, 0, &size);
+    std::vector<char> buffer(size);
+    if (size == 0 || !QueryActCtxW(0, context, subInstance, infoClass, buffer.data(), size, &size)) {
+        buffer.clear();
+    }
+    return buffer;
+}
+
+void PrintWide(const char* label, const wchar_t* text) {
+    char narrow[TEXT_SIZE] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    PrintEscaped(label, narrow);
+}
+
+void PrintRunLevel(HANDLE context) {
+    static const char* const LEVELS[] = {"unspecified", "asInvoker", "highestAvailable", "requireAdministrator"};
+    const std::vector<char> buffer = QueryContext(context, RunlevelInformationInActivationContext, nullptr);
+    if (buffer.size() < sizeof(ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION)) {
+        std::printf("run-level: unknown\n");
+        return;
+    }
+    const auto* information = reinterpret_cast<const ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION*>(buffer.data());
+    const unsigned level = information->RunLevel;
+    std::printf("run-level: %s\n", level < std::size(LEVELS) ? LEVELS[level] : "unknown");
+}
+
+// One element of the compatibility information as Wine and current Windows
+// write it; the mingw-w64 headers still describe the older, shorter one.
+struct CompatibilityElement {
+    GUID id;
+    ACTCTX_COMPATIBILITY_ELEMENT_TYPE type;
+    ULONGLONG maxVersionTested;
+};
+constexpr size_t COMPATIBILITY_ELEMENTS_OFFSET = alignof(CompatibilityElement);
+
+void PrintSupportedSystems(HANDLE context) {
+    const std::vector<char> buffer = QueryContext(context, CompatibilityInformationInActivationContext, nullptr);
+    DWORD count = 0;
+    if (buffer.size() >= sizeof count) {
+        std::memcpy(&count, buffer.data(), sizeof count);
+    }
+    if (buffer.size() != COMPATIBILITY_ELEMENTS_OFFSET + count * sizeof(CompatibilityElement)) {
+        std::printf("supported-os: unknown layout of %u bytes\n", static_cast<unsigned>(buffer.size()));
+        return;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        CompatibilityElement element;
+        std::memcpy(&element, buffer.data() + COMPATIBILITY_ELEMENTS_OFFSET + i * sizeof element, sizeof element);
+        if (element.type == ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS) {
+            wchar_t text[64] = {};
+            StringFromGUID2(element.id, text, 64);
+            PrintWide("supported-os", text);
+        }
+    }
+}
+
+// Every assembly of the context by its identity: the exe's own, then the
+// ones it depends on as the system resolved them.
+void PrintAssemblies(HANDLE context) {
+    const std::vector<char> buffer = QueryContext(context, ActivationContextDetailedInformation, nullptr);
+    if (buffer.size() < sizeof(ACTIVATION_CONTEXT_DETAILED_INFORMATION)) {
+        return;
+    }
+    const auto* information = reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(buffer.data());
+    for (DWORD index = 1; index <= information->ulAssemblyCount; ++index) {
+        DWORD subInstance = index;
+        const std::vector<char> assembly =
+            QueryContext(context, AssemblyDetailedInformationInActivationContext, &subInstance);
+        if (assembly.size() >= sizeof(ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION)) {
+            const auto* detail =
+                reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(assembly.data());
+            PrintWide("assembly", detail->lpAssemblyEncodedAssemblyIdentity);
+        }
+    }
+}
+
+// Builds the activation context that the loader makes from the exe's manifest
+// at process start, and prints what it holds.
+int DescribeManifest(const char* exe) {
+    ACTCTXA request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = exe;
+    request.lpResourceName = MAKEINTRESOURCEA(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    HANDLE context = CreateActCtxA(&request);
+    if (context == INVALID_HANDLE_VALUE) {
+        std::printf("no manifest: error %lu\n", GetLastError());
+        return 1;
+    }
+    PrintRunLevel(context);
+    PrintSupportedSystems(context);
+    PrintAssemblies(context);
+    ReleaseActCtx(context);
+    return 0;
+}
+
 int Usage() {
     std::fputs(
         "usage: probe box CAPTION TIMEOUT_MS | window TITLE TIMEOUT_MS | count TITLE |\n"
-        "       count-boxes CAPTION | close TITLE\n",
+        "       count-boxes CAPTION | close TITLE | version EXE | manifest EXE\n",
         stderr);
     return 2;
 }
@@ -161,6 +313,10 @@ int main(int argc, char** argv) {
         result = CountWindows(title, true);
     } else if (std::strcmp(command, "close") == 0) {
         result = AskToClose(title);
+    } else if (std::strcmp(command, "version") == 0) {
+        result = DescribeVersion(argv[2]);
+    } else if (std::strcmp(command, "manifest") == 0) {
+        result = DescribeManifest(argv[2]);
     } else {
         return Usage();
     }

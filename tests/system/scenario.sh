@@ -256,6 +256,31 @@ buffers 1-93 broken" "^buffer 1 channel 0 sample 0 "
     check_simulator_with double-gain "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
 }
 
+# What Explorer's Properties and the loader read from the exe: the version
+# resource with the project's version, and the manifest as an activation context.
+scenario_exe_resources() {
+    local exe answer parts numbers
+    exe=$(windows_path "$EXE")
+    IFS=. read -r -a parts <<<"${PRODUCT_VERSION:?}.0.0.0"
+    numbers=${parts[0]}.${parts[1]}.${parts[2]}.${parts[3]}
+    answer=$(probe version "$exe")
+    expect_eq "fixed versions" "file-version: $numbers
+product-version: $numbers" "$(grep -E '^(file|product)-version: ' <<<"$answer")"
+    expect_eq "version strings" "ProductName: Playback in Ondalux
+OriginalFilename: PlaybackInOndalux.exe
+FileVersion: $PRODUCT_VERSION
+ProductVersion: $PRODUCT_VERSION" "$(grep -E '^(ProductName|OriginalFilename|FileVersion|ProductVersion): ' <<<"$answer")"
+    expect_match "a file description" '^FileDescription: .{10,}$' "$(grep '^FileDescription: ' <<<"$answer")"
+    answer=$(probe manifest "$exe")
+    expect_eq "run level" "run-level: asInvoker" "$(grep '^run-level: ' <<<"$answer")"
+    expect_eq "supported systems: 7, 8, 8.1, 10 and 11" "supported-os: {35138B9A-5D96-4FBD-8E2D-A2440225F93A}
+supported-os: {4A2F28E3-53B9-4441-BA9C-D69D4A4A6E38}
+supported-os: {1F676C76-80E1-4239-95BB-83D0F6D0DA78}
+supported-os: {8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}" "$(grep '^supported-os: ' <<<"$answer")"
+    expect_match "Common Controls 6 in the activation context" 'version="6\.' \
+        "$(grep '^assembly: Microsoft\.Windows\.Common-Controls,' <<<"$answer")"
+}
+
 main() {
     case ${1:-} in
     prepare)
