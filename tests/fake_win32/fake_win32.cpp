@@ -232,6 +232,15 @@ void DestroyWindowRecord(HWND window) {
     FindWindowRecord(window)->destroyed = true;
 }
 
+// Windows leaves the offered bytes after the value undefined. They are filled
+// with text that a reader going past the byte count would take for a path.
+void FillBeyondValue(LPBYTE data, DWORD valueSize, DWORD offered) {
+    static const char STALE[] = "stale\\";
+    for (DWORD i = valueSize; i < offered; ++i) {
+        data[i] = static_cast<BYTE>(STALE[(i - valueSize) % (sizeof STALE - 1)]);
+    }
+}
+
 int ViewOf(REGSAM access) {
     return (access & KEY_WOW64_32KEY) != 0 ? 1 : 0;
 }
@@ -572,8 +581,11 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
         }
         if (data != nullptr && needed > offered) {
             status = ERROR_MORE_DATA;
-        } else if (data != nullptr && needed > 0) {  // an empty value has no bytes to copy, and no pointer
-            std::memcpy(data, value.bytes.data(), needed);
+        } else if (data != nullptr) {
+            if (needed > 0) {  // an empty value has no bytes to copy, and no pointer
+                std::memcpy(data, value.bytes.data(), needed);
+            }
+            FillBeyondValue(data, needed, offered);
         }
         if (dataSize) {
             *dataSize = needed;

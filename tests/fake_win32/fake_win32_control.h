@@ -133,6 +133,8 @@ std::vector<DrawRecord> Drawings();
 COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or brush
 
 // --- registry
+// RegQueryValueExA fills the offered bytes after a value with stale text that
+// holds backslashes: Windows leaves them undefined.
 enum class RegistryView { Default, Registry32 };
 void AddRegistryKey(RegistryView view, const std::string& path);
 void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
