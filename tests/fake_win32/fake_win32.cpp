@@ -57,6 +57,7 @@ struct State {
     std::vector<fake::MessageBoxRecord> messageBoxes;
     std::vector<fake::PostRecord> posts;
     std::deque<MSG> queue;
+    std::deque<MSG> idleMessages;
     std::vector<fake::TimerRecord> timers;
     bool timerResultSet = false;
     UINT_PTR timerResult = 0;
@@ -241,6 +242,16 @@ void FillBeyondValue(LPBYTE data, DWORD valueSize, DWORD offered) {
     }
 }
 
+// A window filter takes only that window's messages, so not the thread's own
+// such as WM_QUIT; a range of 0 to 0 takes every message, and WM_QUIT passes any range.
+bool PassesFilter(const MSG& queued, HWND window, UINT filterMin, UINT filterMax) {
+    if (window != nullptr && queued.hwnd != window) {
+        return false;
+    }
+    const bool everyMessage = filterMin == 0 && filterMax == 0;
+    return everyMessage || queued.message == WM_QUIT || (filterMin <= queued.message && queued.message <= filterMax);
+}
+
 int ViewOf(REGSAM access) {
     return (access & KEY_WOW64_32KEY) != 0 ? 1 : 0;
 }
@@ -352,6 +363,19 @@ void FailCreateWindowBeforeCreate() {
 void SetDestroyAfterFailedCreate(bool send) {
     Lock lock(g_lock);
     g_state.destroyAfterFailedCreate = send;
+}
+
+void QueueWhenIdle(UINT message, WPARAM wParam, LPARAM lParam) {
+    Lock lock(g_lock);
+    MSG idle{};
+    idle.message = message;
+    idle.wParam = wParam;
+    idle.lParam = lParam;
+    g_state.idleMessages.push_back(idle);
+}
+
+LRESULT DefaultAnswer(UINT message) {
+    return static_cast<LRESULT>(0x5DEF0000 + message);
 }
 
 void SetCloseWhenIdle(bool close) {
@@ -693,31 +717,45 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
-    HWND closing = nullptr;
     {
         Lock lock(g_lock);
         RecordLocked("GetMessageA", Hex(window) + " " + std::to_string(filterMin) + " " + std::to_string(filterMax));
-        if (g_state.queue.empty()) {
+    }
+    bool closed = false;
+    for (;;) {
+        HWND closing = nullptr;
+        {
+            Lock lock(g_lock);
+            auto found = std::find_if(g_state.queue.begin(), g_state.queue.end(), [&](const MSG& queued) {
+                return PassesFilter(queued, window, filterMin, filterMax);
+            });
+            if (found != g_state.queue.end()) {
+                *message = *found;
+                g_state.queue.erase(found);
+                return message->message == WM_QUIT ? FALSE : TRUE;
+            }
+            if (!g_state.idleMessages.empty()) {
+                MSG idle = g_state.idleMessages.front();
+                g_state.idleMessages.pop_front();
+                idle.hwnd = g_state.lastWindow;
+                g_state.queue.push_back(idle);
+                continue;
+            }
             if (!g_state.closeWhenIdle) {
-                Fail("GetMessageA on an empty queue: the test never ends the loop");
+                Fail("GetMessageA with nothing for it in the queue: the test never ends the loop");
+            }
+            if (closed) {
+                Fail("GetMessageA: after the window closed, still nothing in the queue passes the filter");
             }
             closing = g_state.lastWindow;
             Window* record = FindWindowRecord(closing);
             if (record == nullptr || record->destroyed) {
-                Fail("GetMessageA on an empty queue with no window left to close");
+                Fail("GetMessageA with nothing for it in the queue and no window left to close");
             }
         }
-    }
-    if (closing != nullptr) {
         SendToProcedure(closing, WM_CLOSE, 0, 0);
+        closed = true;
     }
-    Lock lock(g_lock);
-    if (g_state.queue.empty()) {
-        Fail("GetMessageA: closing the window queued nothing");
-    }
-    *message = g_state.queue.front();
-    g_state.queue.pop_front();
-    return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG* message) {
@@ -743,7 +781,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_CLOSE) {
         DestroyWindow(window);
     }
-    return 0;
+    return fake::DefaultAnswer(message);
 }
 
 void PostQuitMessage(int exitCode) {

@@ -91,9 +91,16 @@ void FailCreateWindowBeforeCreate();  // CreateWindowExA returns null without WM
 // As Windows does: a WM_CREATE answer of -1 is followed by WM_DESTROY. Turned
 // off, the fake behaves like Wine 8, which sends only WM_NCDESTROY.
 void SetDestroyAfterFailedCreate(bool send);
-// GetMessageA on an empty queue: the user closes the window (default), or the
-// test has a bug and the fake aborts.
+// GetMessageA takes the first queued message that passes its filter (window,
+// then range; WM_QUIT passes any range). With none: the messages given here go
+// to the window made last, one at a time, as the system and the user send them
+// to an idle program (a paint, a click); after them the user closes the window
+// (default), or the test has a bug and the fake aborts.
+void QueueWhenIdle(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void SetCloseWhenIdle(bool close);
+
+// What DefWindowProcA answers to a message: a value of its own for each.
+LRESULT DefaultAnswer(UINT message);
 
 void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
 
