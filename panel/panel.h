@@ -18,3 +18,7 @@ void DrawStripRow(AppState* app, HDC dc);
 int HitTestStrip(const AppState* app, int x, int y);
 
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y);
+
+// The level the status line shows: 20 log10 of the gain, or -100 dB for a gain
+// below 0.00001 (the float nearest to it) or not a number.
+double LevelInDecibels(float gain);

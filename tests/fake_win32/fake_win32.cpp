@@ -27,6 +27,12 @@ struct DeviceContext {
     int backgroundMode;
 };
 
+struct GdiFailure {
+    fake::GdiKind kind;
+    bool anyColor;
+    COLORREF color;
+};
+
 struct RegistryValue {
     DWORD type;
     std::vector<uint8_t> bytes;
@@ -72,10 +78,12 @@ struct State {
     bool destroyAfterFailedCreate = true;
     bool closeWhenIdle = true;
     RECT clientRect{0, 0, 784, 161};
+    bool failGetClientRect = false;
     fake::MutexBehaviour mutexBehaviour = fake::MutexBehaviour::Created;
     DWORD lastError = 0;
 
     std::map<HGDIOBJ, fake::GdiObjectInfo> gdiObjects;
+    std::vector<GdiFailure> gdiFailures;
     std::map<HDC, DeviceContext> deviceContexts;
     std::vector<fake::DrawRecord> drawings;
 
@@ -127,7 +135,16 @@ void Violation(const std::string& what) {
     g_state.violations.push_back(what);
 }
 
+bool CreationFails(fake::GdiKind kind, COLORREF color) {
+    return std::any_of(g_state.gdiFailures.begin(), g_state.gdiFailures.end(), [&](const GdiFailure& failure) {
+        return failure.kind == kind && (failure.anyColor || failure.color == color);
+    });
+}
+
 HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, const LOGFONTA* font) {
+    if (CreationFails(kind, color)) {
+        return nullptr;
+    }
     HGDIOBJ handle = NewHandle<HGDIOBJ>();
     fake::GdiObjectInfo info{};
     info.kind = kind;
@@ -388,6 +405,11 @@ void SetClientRect(RECT rect) {
     g_state.clientRect = rect;
 }
 
+void FailGetClientRect() {
+    Lock lock(g_lock);
+    g_state.failGetClientRect = true;
+}
+
 void SetMutexBehaviour(MutexBehaviour behaviour) {
     Lock lock(g_lock);
     g_state.mutexBehaviour = behaviour;
@@ -417,6 +439,25 @@ int OpenDeviceContexts() {
         open += context.open ? 1 : 0;
     }
     return open;
+}
+
+void FailGdiCreation(GdiKind kind) {
+    Lock lock(g_lock);
+    g_state.gdiFailures.push_back({kind, true, 0});
+}
+
+void FailGdiCreation(GdiKind kind, COLORREF color) {
+    Lock lock(g_lock);
+    g_state.gdiFailures.push_back({kind, false, color});
+}
+
+Selected SelectedInto(HDC dc) {
+    Lock lock(g_lock);
+    const DeviceContext* context = FindOpenContext(dc, "SelectedInto");
+    if (context == nullptr) {
+        Fail("SelectedInto on a device context that is not open");
+    }
+    return {context->pen, context->brush, context->font};
 }
 
 std::vector<DrawRecord> Drawings() {
@@ -856,6 +897,9 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 BOOL GetClientRect(HWND window, LPRECT rect) {
     Lock lock(g_lock);
     RecordLocked("GetClientRect", Hex(window));
+    if (g_state.failGetClientRect) {
+        return FALSE;
+    }
     *rect = g_state.clientRect;
     return TRUE;
 }
@@ -930,6 +974,9 @@ BOOL DeleteObject(HGDIOBJ object) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     Lock lock(g_lock);
     RecordLocked("SelectObject", Hex(dc) + " " + Hex(object));
+    if (object == nullptr) {
+        return nullptr;
+    }
     DeviceContext* context = FindOpenContext(dc, "SelectObject");
     auto found = g_state.gdiObjects.find(object);
     if (context == nullptr || found == g_state.gdiObjects.end() || found->second.deleted) {

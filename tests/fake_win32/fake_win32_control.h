@@ -27,6 +27,8 @@ void Record(const std::string& function, const std::string& detail = "");
 
 // Misuse the real system would punish: deleting a selected or unknown object,
 // releasing a device context with objects still selected, an unknown handle.
+// Selecting a null handle is no misuse: SelectObject fails quietly and
+// answers null, as Windows does.
 std::vector<std::string> Violations();
 
 // --- windows, messages, timers
@@ -103,6 +105,7 @@ void SetCloseWhenIdle(bool close);
 LRESULT DefaultAnswer(UINT message);
 
 void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
+void FailGetClientRect();       // from now on GetClientRect answers FALSE and writes nothing
 
 enum class MutexBehaviour { Created, AlreadyExists, Fails };
 void SetMutexBehaviour(MutexBehaviour behaviour);
@@ -121,6 +124,19 @@ struct GdiObjectInfo {
 const GdiObjectInfo* GdiObject(HGDIOBJ object);
 int LiveGdiObjects();  // made and not yet deleted (stock objects excluded)
 int OpenDeviceContexts();
+
+// From now on the creation of every pen, brush or font of this kind fails and
+// returns null; with a colour, only the pens or brushes of that colour.
+void FailGdiCreation(GdiKind kind);
+void FailGdiCreation(GdiKind kind, COLORREF color);
+
+// What is selected into an open device context now.
+struct Selected {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+};
+Selected SelectedInto(HDC dc);  // aborts on a context that is not open
 
 enum class DrawKind { Rectangle, Text };
 struct DrawRecord {
