@@ -201,6 +201,9 @@ int DeleteDrawingResources(AppState* app) {
 }
 
 void PaintWindow(AppState* app, HWND window, HDC dc) {
+    if (app == nullptr) {
+        return;
+    }
     RECT client = {};
     GetClientRect(window, &client);
     app->stripRowRect = StripRowFromClient(client);
@@ -210,6 +213,9 @@ void PaintWindow(AppState* app, HWND window, HDC dc) {
 }
 
 void DrawStripRow(AppState* app, HDC dc) {
+    if (app == nullptr) {
+        return;
+    }
     Selection found = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, LABEL_TEXT_COLOR);
@@ -223,6 +229,9 @@ void DrawStripRow(AppState* app, HDC dc) {
 }
 
 int HitTestStrip(const AppState* app, int x, int y) {
+    if (app == nullptr) {
+        return -1;
+    }
     const RECT row = app->stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
@@ -233,6 +242,7 @@ int HitTestStrip(const AppState* app, int x, int y) {
     return -1;
 }
 
+// A null record hits no slot, so it is never touched here.
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y) {
     const int id = HitTestStrip(app, x, y);
     if (id < STRIP_ID_BASE || id >= STRIP_ID_BASE + app->stripCount.load(std::memory_order_acquire)) {

@@ -8,6 +8,8 @@ struct AppState;
 constexpr int STRIP_SLOTS = 8;
 constexpr int STRIP_ID_BASE = 50;
 
+// Handed a null record, each of these changes nothing: those with a result answer -1.
+
 int CreateDrawingResources(AppState* app);
 int DeleteDrawingResources(AppState* app);
 
