@@ -26,6 +26,7 @@ const COLORREF BLACK = RGB(0, 0, 0);
 const COLORREF GREY = RGB(200, 200, 200);
 const char BANNER[] = "Ondalux Audio Component is not running... Launch Ondalux";
 const UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+const float SILENT_THRESHOLD = std::bit_cast<float>(uint32_t{0x3727C5AC});  // below it the level reads -100 dB
 
 HWND TestWindow() {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7000));
@@ -301,7 +302,6 @@ TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
 }
 
 TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
-    const float threshold = std::bit_cast<float>(uint32_t{0x3727C5AC});
     struct Case {
         const char* name;
         float frequency;
@@ -313,7 +313,8 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
         {"full scale", 220.0f, 1.0f, "Play Stereo Sinus 220.0 Hz / 0.0 dB"},
         {"half scale, another frequency", 1000.5f, 0.5f, "Play Stereo Sinus 1000.5 Hz / -6.0 dB"},
         {"a gain of 0.0001", 220.0f, 0.0001f, "Play Stereo Sinus 220.0 Hz / -80.0 dB"},
-        {"just below the threshold", 220.0f, std::nextafter(threshold, 0.0f), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"just below the threshold", 220.0f, std::nextafter(SILENT_THRESHOLD, 0.0f),
+         "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"silence", 220.0f, 0.0f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"a negative gain", 220.0f, -0.5f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"not a number", 220.0f, std::numeric_limits<float>::quiet_NaN(), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
@@ -331,15 +332,14 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
 // At the threshold both rules show -100.0 dB in the status text; the level
 // itself tells them apart.
 TEST(LevelInDecibels, FromTheThresholdOnTheGainTakesTheLogarithm) {
-    const float threshold = std::bit_cast<float>(uint32_t{0x3727C5AC});
     struct Case {
         const char* name;
         float gain;
         double level;
     };
     const Case cases[] = {
-        {"exactly the threshold", threshold, 20.0 * std::log10(static_cast<double>(threshold))},
-        {"just below it", std::nextafter(threshold, 0.0f), -100.0},
+        {"exactly the threshold", SILENT_THRESHOLD, 20.0 * std::log10(static_cast<double>(SILENT_THRESHOLD))},
+        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), -100.0},
         {"the tone", 0.1f, 20.0 * std::log10(static_cast<double>(0.1f))},
         {"silence", 0.0f, -100.0},
         {"not a number", std::numeric_limits<float>::quiet_NaN(), -100.0},
@@ -347,7 +347,7 @@ TEST(LevelInDecibels, FromTheThresholdOnTheGainTakesTheLogarithm) {
     for (const Case& each : cases) {
         EXPECT_EQ(LevelInDecibels(each.gain), each.level) << each.name;
     }
-    EXPECT_NE(LevelInDecibels(threshold), -100.0) << "the logarithm at the threshold is not exactly -100";
+    EXPECT_NE(LevelInDecibels(SILENT_THRESHOLD), -100.0) << "the logarithm at the threshold is not exactly -100";
 }
 
 // Keeping the objects that SelectObject replaced and putting them back, pen,
