@@ -46,8 +46,8 @@ uint32_t InputBits(int32_t channel, int32_t sample) {
 }
 
 // What the callback may see: a layout (mixer type 1 to 3, or 0 for none) and the
-// selection. selectionMayBeZero: the callback may yet reset the selection,
-// which was made for a layout with more strips than one it may still hold.
+// selection. selectionMayBeZero: the callback may yet set the selection back
+// to 0 (see WindowSide::ResetMayCome).
 struct WindowState {
     int32_t mixerType;
     int32_t selection;
@@ -190,6 +190,11 @@ public:
         return buffersDone_.load(std::memory_order_relaxed);
     }
 
+    // The state announced last when the call now running began.
+    uint64_t CallStart() const {
+        return callStart_.load(std::memory_order_relaxed);
+    }
+
     const AudioFigures& figures() const {
         return figures_;
     }
@@ -211,6 +216,7 @@ private:
         const int32_t position = app_->wavePosition;
 
         const uint64_t announcedBefore = log_->Latest();
+        callStart_.store(announcedBefore, std::memory_order_relaxed);
         AudioCallback(app_, AUDIO_CMD_INPUT, &record_, 0);
         const uint64_t announcedAfter = log_->Latest();
 
@@ -288,13 +294,14 @@ private:
     std::vector<std::vector<float>> inputs_;
     std::vector<std::vector<float>> outputs_;
     std::atomic<int64_t> buffersDone_{0};
+    std::atomic<uint64_t> callStart_{0};
     AudioFigures figures_;
 };
 
 struct WindowFigures {
     int64_t clicks = 0;
-    int64_t resets = 0;  // selections the callback set back to 0, rightly
-    int64_t lostClicks = 0;
+    int64_t resets = 0;              // selections the callback set back to 0, rightly
+    int64_t lostClicks = 0;          // a 0 where no reset could come, or any other value not clicked
     int64_t firstLostClick = NEVER;  // in audio buffers
 };
 
@@ -333,6 +340,7 @@ public:
             } else {
                 FindTheMixer(((choice >> 10) & 15) == 0 ? -1 : 0, mixerTypes[(choice >> 14) % std::size(mixerTypes)]);
             }
+            NoteAnOutOfRangeSelection();
             if (change % 4096 == 0) {
                 fake::Reset();  // the fake records every call; keep its memory bounded
             }
@@ -346,36 +354,44 @@ public:
 
 private:
     // The selection changes behind the window's back only when the callback
-    // sets it back to 0, and that only for a layout with no strip of that index.
+    // sets it back to 0, and that only when a reset may come (below).
     void CheckTheClickIsKept() {
         const int32_t seen = app_->selectedStrip.load(std::memory_order_acquire);
-        if (seen == selection_) {
-            return;
+        if (seen != selection_) {
+            if (seen == 0 && ResetMayCome()) {
+                ++figures_.resets;
+            } else if (figures_.lostClicks++ == 0) {
+                figures_.firstLostClick = audio_->BuffersDone();
+            }
+            selection_ = seen;
         }
-        if (seen == 0 && ResetMayCome()) {
-            ++figures_.resets;
-        } else if (figures_.lostClicks++ == 0) {
-            figures_.firstLostClick = audio_->BuffersDone();
-        }
-        selection_ = seen;
+        oldestRunningCall_ = audio_->CallStart();  // from here on only this call or later ones can reset
     }
 
-    // The callback may yet set the selection back to 0: a layout with no strip of
-    // that index was installed since it was stored.
+    // The callback may yet set the selection back to 0 when a layout without a
+    // strip of that index was installed since the click, or when a buffer still
+    // running may have read the index while it was out of range: a click that
+    // stores that same index again looks to its compare-exchange like the index
+    // it read, and a single index cannot tell them apart.
     bool ResetMayCome() const {
-        return selection_ != 0 && selection_ >= fewestStripsSinceClick_;
+        if (selection_ == 0) {
+            return false;
+        }
+        const uint64_t outOfRangeAt = outOfRangeAt_[selection_];
+        return selection_ >= fewestStripsSinceClick_ || (outOfRangeAt != 0 && outOfRangeAt + 1 >= oldestRunningCall_);
     }
 
-    // A click on the strip already selected stores the index that is already
-    // there: the callback's compare-exchange cannot tell it from the index it
-    // read before, so it counts as the old selection.
-    void Click(int32_t strip) {
-        log_->Announce({mixerType_, strip, strip == selection_ && ResetMayCome()});
-        app_->selectedStrip.store(strip, std::memory_order_release);
-        if (strip != selection_) {
-            selection_ = strip;
-            fewestStripsSinceClick_ = StripCountOf(mixerType_);
+    void NoteAnOutOfRangeSelection() {
+        if (selection_ != 0 && selection_ >= fewestStripsSinceClick_) {
+            outOfRangeAt_[selection_] = log_->Latest();
         }
+    }
+
+    void Click(int32_t strip) {
+        selection_ = strip;
+        fewestStripsSinceClick_ = StripCountOf(mixerType_);
+        log_->Announce({mixerType_, strip, ResetMayCome()});
+        app_->selectedStrip.store(strip, std::memory_order_release);
         ++figures_.clicks;
     }
 
@@ -405,6 +421,8 @@ private:
     int32_t mixerType_ = 0;  // the layout installed: 0 for none
     int32_t selection_ = 0;  // what the window last saw in selectedStrip
     int32_t fewestStripsSinceClick_ = 0;
+    uint64_t outOfRangeAt_[STRIP_SLOTS] = {};  // by index: the last state it was out of range in
+    uint64_t oldestRunningCall_ = 0;
     WindowFigures figures_;
 };
 
