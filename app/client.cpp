@@ -57,6 +57,9 @@ void ReadFirstStripLayout(AppState* app, HWND window) {
 // reads must be in place by then.
 int StartClient(AppState* app, HWND window) {
     static_assert(sizeof CLIENT_NAME <= CLIENT_NAME_SIZE, "the name fits its buffer");
+    if (app == nullptr) {
+        return -1;
+    }
     char clientName[CLIENT_NAME_SIZE] = {};
     std::memcpy(clientName, CLIENT_NAME, sizeof CLIENT_NAME);
 
@@ -83,6 +86,9 @@ int StartClient(AppState* app, HWND window) {
 
 // Runs after a failed start too, so every library call depends on its slot.
 int StopClient(AppState* app) {
+    if (app == nullptr) {
+        return -1;
+    }
     if (g_remoteApi.OLXR_Logout != nullptr) {
         g_remoteApi.OLXR_Logout();
     }

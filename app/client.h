@@ -6,8 +6,10 @@
 
 struct AppState;
 
-// 1 when the client started; 0 when it failed, after the user has been told why.
+// 1 when the client started; 0 when it failed, after the user has been told why;
+// -1 for a null record, which changes nothing.
 int StartClient(AppState* app, HWND window);
 
-// Logout, unregistration, drawing resources. Safe after a failure at any step of the start. Returns 1.
+// Logout, unregistration, drawing resources. Safe after a failure at any step of
+// the start. Returns 1, or -1 for a null record, which changes nothing.
 int StopClient(AppState* app);

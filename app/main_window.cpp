@@ -84,17 +84,6 @@ void PostStartAudio(const AppState* app) {
     PostMessageA(app->hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
 }
 
-// A failed start answers -1: the system then destroys the window (WM_DESTROY
-// runs) and CreateWindowExA returns null.
-LRESULT OnCreate(AppState* app, HWND window) {
-    if (StartClient(app, window) == 0) {
-        return -1;
-    }
-    app->timerId = SetTimer(window, IDT_PARAM_POLL, PARAM_POLL_PERIOD_MS, nullptr);
-    PostStartAudio(app);
-    return 0;
-}
-
 void OnDestroy(AppState* app, HWND window) {
     if (app->timerId != 0) {
         KillTimer(window, app->timerId);
@@ -142,6 +131,17 @@ void ForgetMixer(AppState* app, HWND window) {
 
 }  // namespace
 
+// Anything but a started client answers -1, a refused record too: the system then
+// destroys the window (WM_DESTROY runs) and CreateWindowExA returns null.
+LRESULT OnCreate(AppState* app, HWND window) {
+    if (StartClient(app, window) != 1) {
+        return -1;
+    }
+    app->timerId = SetTimer(window, IDT_PARAM_POLL, PARAM_POLL_PERIOD_MS, nullptr);
+    PostStartAudio(app);
+    return 0;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!TakeSingleInstanceMutex()) {
         return -1;
@@ -186,7 +186,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // The high 16 bits of wParam (the notification code) and lParam play no part.
 void OnCommand(AppState* app, HWND, WPARAM wParam, LPARAM) {
-    if (LOWORD(wParam) != CMD_START_AUDIO) {
+    if (app == nullptr || LOWORD(wParam) != CMD_START_AUDIO) {
         return;
     }
     Sleep(START_AUDIO_DELAY_MS);
@@ -197,6 +197,9 @@ void OnCommand(AppState* app, HWND, WPARAM wParam, LPARAM) {
 
 // The timer exists only after a start that bound every function, so the poll's slot needs no test.
 void PollMixer(AppState* app, HWND window) {
+    if (app == nullptr) {
+        return;
+    }
     if (g_remoteApi.OLXR_IsParametersDirty() >= 0) {
         FindMixer(app, window);
     } else {

@@ -23,6 +23,17 @@ namespace {
 
 constexpr int32_t NO_TONE_CHANNEL = -1;
 
+// Sets the selection back to 0, but only the index just read, and only while
+// the layout it was judged by is still installed: a click that landed since,
+// maybe for a layout installed since, wins and takes effect with the next buffer.
+void ResetSelection(AppState* app, int32_t selected, int32_t stripCount, const int32_t* firstChannels) REALTIME_SAFE {
+    if (app->stripCount.load(std::memory_order_acquire) != stripCount ||
+        app->stripFirstChannel.load(std::memory_order_acquire) != firstChannels) {
+        return;
+    }
+    app->selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel, std::memory_order_acquire);
+}
+
 void OpenStream(AppState* app, const AudioInfo* info) {
     if (info == nullptr) {
         return;
@@ -47,18 +58,21 @@ void RequestRestart(AppState* app) {
 // So the count is trusted only when the array it is paired with has at least
 // that many entries; otherwise the buffer is treated as having no layout.
 //
+// The selection is read before both. A click stores it after reading the count
+// it is valid for, so the count read here is never older than the layout of the
+// click: read after the count, a stall could pair the count of an earlier,
+// smaller layout with a click made since, and the reset would undo the click.
+//
 // Returns the first channel of the selected strip, or NO_TONE_CHANNEL.
 int32_t FindToneChannel(AppState* app) REALTIME_SAFE {
+    int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
     const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
     const int32_t* firstChannels = app->stripFirstChannel.load(std::memory_order_acquire);
     if (stripCount <= 0 || FirstChannelArrayLength(firstChannels) < stripCount) {
         return NO_TONE_CHANNEL;
     }
-    int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
     if (selected < 0 || selected >= stripCount) {
-        // Only the index just read is reset: a click that landed since then wins
-        // and takes effect with the next buffer.
-        app->selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel, std::memory_order_acquire);
+        ResetSelection(app, selected, stripCount, firstChannels);
         selected = 0;
     }
     return firstChannels[selected];

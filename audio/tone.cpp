@@ -97,7 +97,7 @@ void FreeWaveTable(AppState* app) {
 // Audio thread, every buffer: no allocation, no lock, no system call. The
 // samples are written in runs that end at the table's wrap point.
 void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) REALTIME_SAFE {
-    if (sampleCount <= 0) {
+    if (app == nullptr || sampleCount <= 0) {
         return;
     }
     // Only BuildWaveTable and this function set the length and the position,

@@ -19,5 +19,5 @@ void BuildWaveTable(AppState* app, int32_t sampleRate);
 void FreeWaveTable(AppState* app);
 
 // Writes sampleCount samples of the tone, identical, into both buffers and
-// advances the table position; zeros when there is no table.
+// advances the table position; zeros when there is no table, nothing for a null record.
 void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) REALTIME_SAFE;

@@ -19,8 +19,10 @@ constexpr size_t VALUE_SIZE = 1024;
 constexpr size_t DIRECTORY_SIZE = 1024;
 constexpr size_t DIRECTORY_MAX_WRITTEN = 512;
 
-// Both views are tried: a 64-bit mixer registers its uninstall entry in the
-// native view, a 32-bit installer on 64-bit Windows in the 32-bit one.
+// The default view first, then the 32-bit one. In this 32-bit build both opens
+// read the 32-bit view under WOW64: Windows already redirects the first,
+// default-view open of a 32-bit process to WOW6432Node. The second open matters
+// for a 64-bit build, whose default view is the native one.
 bool OpenUninstallKey(const char* keyPath, HKEY* key) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key) == ERROR_SUCCESS) {
         return true;

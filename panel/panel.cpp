@@ -39,25 +39,42 @@ constexpr float SILENT_GAIN = 1e-5f;
 static_assert(std::bit_cast<uint32_t>(SILENT_GAIN) == 0x3727C5ACu, "the threshold is this exact float");
 constexpr double SILENT_LEVEL_DB = -100.0;
 
-// The things a drawing function selects, so that it can put back what it found.
+// What a drawing function found selected in the device context, to put back
+// before it returns; null while no selection of that kind has succeeded.
 struct Selection {
     HGDIOBJ pen;
     HGDIOBJ brush;
     HGDIOBJ font;
 };
 
-Selection SelectTools(HDC dc, HPEN pen, HBRUSH brush, HFONT font) {
-    Selection previous;
-    previous.pen = SelectObject(dc, pen);
-    previous.brush = SelectObject(dc, brush);
-    previous.font = SelectObject(dc, font);
-    return previous;
+// A tool that could not be made is a null handle, and selecting it fails
+// without changing the device context. So the object the context came with is
+// what the first selection that succeeds replaces, even when that is a later one.
+void SelectKeepingFound(HDC dc, HGDIOBJ object, HGDIOBJ* found) {
+    HGDIOBJ replaced = SelectObject(dc, object);
+    if (*found == nullptr) {
+        *found = replaced;
+    }
 }
 
-void RestoreTools(HDC dc, const Selection& previous) {
-    SelectObject(dc, previous.pen);
-    SelectObject(dc, previous.brush);
-    SelectObject(dc, previous.font);
+Selection SelectTools(HDC dc, HPEN pen, HBRUSH brush, HFONT font) {
+    Selection found = {};
+    SelectKeepingFound(dc, pen, &found.pen);
+    SelectKeepingFound(dc, brush, &found.brush);
+    SelectKeepingFound(dc, font, &found.font);
+    return found;
+}
+
+void PutBack(HDC dc, HGDIOBJ found) {
+    if (found != nullptr) {
+        SelectObject(dc, found);
+    }
+}
+
+void RestoreTools(HDC dc, const Selection& found) {
+    PutBack(dc, found.pen);
+    PutBack(dc, found.brush);
+    PutBack(dc, found.font);
 }
 
 // The geometry is worked out in 64 bits: a client rectangle near the ends of
@@ -118,33 +135,26 @@ HBRUSH SlotBrush(const AppState* app, int slot, const char* text, int32_t select
 }
 
 // Labels at or beyond the strip count are never read: the table may be shorter than the row.
-void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount) {
+void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection* found) {
     const RECT row = app->stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
     const int32_t selectedStrip = app->selectedStrip.load(std::memory_order_acquire);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
         const char* text = slot < stripCount ? app->stripLabels[slot] : "";
-        SelectObject(dc, SlotBrush(app, slot, text, selectedStrip));
+        SelectKeepingFound(dc, SlotBrush(app, slot, text, selectedStrip), &found->brush);
         DrawTextBox(dc, SlotRect(row, slotWidth, slot), text);
     }
 }
 
-double LevelInDecibels(float gain) {
-    if (!(gain >= SILENT_GAIN)) {  // also catches NaN, which compares false
-        return SILENT_LEVEL_DB;
-    }
-    return 20.0 * std::log10(static_cast<double>(gain));
-}
-
 void DrawStatusBox(const AppState* app, HDC dc) {
-    const Selection previous = SelectTools(dc, app->frameTool.pen, app->frameTool.brush, app->labelFont);
+    const Selection found = SelectTools(dc, app->frameTool.pen, app->frameTool.brush, app->labelFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, STATUS_TEXT_COLOR);
     char statusText[STATUS_TEXT_SIZE];
     std::snprintf(statusText, sizeof statusText, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
                   LevelInDecibels(app->toneGain));
     DrawTextBox(dc, app->statusRect, statusText);
-    RestoreTools(dc, previous);
+    RestoreTools(dc, found);
 }
 
 LOGFONTA LabelFontDescription() {
@@ -156,6 +166,13 @@ LOGFONTA LabelFontDescription() {
 }
 
 }  // namespace
+
+double LevelInDecibels(float gain) {
+    if (!(gain >= SILENT_GAIN)) {  // also catches NaN, which compares false
+        return SILENT_LEVEL_DB;
+    }
+    return 20.0 * std::log10(static_cast<double>(gain));
+}
 
 int CreateDrawingResources(AppState* app) {
     if (app == nullptr) {
@@ -184,7 +201,10 @@ int DeleteDrawingResources(AppState* app) {
 }
 
 void PaintWindow(AppState* app, HWND window, HDC dc) {
-    RECT client;
+    if (app == nullptr) {
+        return;
+    }
+    RECT client = {};
     GetClientRect(window, &client);
     app->stripRowRect = StripRowFromClient(client);
     app->statusRect = StatusBoxFromClient(client);
@@ -193,19 +213,25 @@ void PaintWindow(AppState* app, HWND window, HDC dc) {
 }
 
 void DrawStripRow(AppState* app, HDC dc) {
-    const Selection previous = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
+    if (app == nullptr) {
+        return;
+    }
+    Selection found = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, LABEL_TEXT_COLOR);
     const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
     if (stripCount < 1 || app->stripLabels == nullptr) {
         DrawTextBox(dc, app->stripRowRect, BANNER_TEXT);
     } else {
-        DrawStripButtons(app, dc, stripCount);
+        DrawStripButtons(app, dc, stripCount, &found);
     }
-    RestoreTools(dc, previous);
+    RestoreTools(dc, found);
 }
 
 int HitTestStrip(const AppState* app, int x, int y) {
+    if (app == nullptr) {
+        return -1;
+    }
     const RECT row = app->stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
@@ -216,6 +242,7 @@ int HitTestStrip(const AppState* app, int x, int y) {
     return -1;
 }
 
+// A null record hits no slot, so it is never touched here.
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y) {
     const int id = HitTestStrip(app, x, y);
     if (id < STRIP_ID_BASE || id >= STRIP_ID_BASE + app->stripCount.load(std::memory_order_acquire)) {

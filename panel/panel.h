@@ -8,6 +8,8 @@ struct AppState;
 constexpr int STRIP_SLOTS = 8;
 constexpr int STRIP_ID_BASE = 50;
 
+// Handed a null record, each of these changes nothing: those with a result answer -1.
+
 int CreateDrawingResources(AppState* app);
 int DeleteDrawingResources(AppState* app);
 
@@ -18,3 +20,7 @@ void DrawStripRow(AppState* app, HDC dc);
 int HitTestStrip(const AppState* app, int x, int y);
 
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y);
+
+// The level the status line shows: 20 log10 of the gain, or -100 dB for a gain
+// below 0.00001 (the float nearest to it) or not a number.
+double LevelInDecibels(float gain);

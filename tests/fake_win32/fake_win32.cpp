@@ -27,6 +27,12 @@ struct DeviceContext {
     int backgroundMode;
 };
 
+struct GdiFailure {
+    fake::GdiKind kind;
+    bool anyColor;
+    COLORREF color;
+};
+
 struct RegistryValue {
     DWORD type;
     std::vector<uint8_t> bytes;
@@ -57,6 +63,7 @@ struct State {
     std::vector<fake::MessageBoxRecord> messageBoxes;
     std::vector<fake::PostRecord> posts;
     std::deque<MSG> queue;
+    std::deque<MSG> idleMessages;
     std::vector<fake::TimerRecord> timers;
     bool timerResultSet = false;
     UINT_PTR timerResult = 0;
@@ -71,10 +78,12 @@ struct State {
     bool destroyAfterFailedCreate = true;
     bool closeWhenIdle = true;
     RECT clientRect{0, 0, 784, 161};
+    bool failGetClientRect = false;
     fake::MutexBehaviour mutexBehaviour = fake::MutexBehaviour::Created;
     DWORD lastError = 0;
 
     std::map<HGDIOBJ, fake::GdiObjectInfo> gdiObjects;
+    std::vector<GdiFailure> gdiFailures;
     std::map<HDC, DeviceContext> deviceContexts;
     std::vector<fake::DrawRecord> drawings;
 
@@ -126,7 +135,16 @@ void Violation(const std::string& what) {
     g_state.violations.push_back(what);
 }
 
+bool CreationFails(fake::GdiKind kind, COLORREF color) {
+    return std::any_of(g_state.gdiFailures.begin(), g_state.gdiFailures.end(), [&](const GdiFailure& failure) {
+        return failure.kind == kind && (failure.anyColor || failure.color == color);
+    });
+}
+
 HGDIOBJ NewGdiObject(fake::GdiKind kind, COLORREF color, int style, int width, const LOGFONTA* font) {
+    if (CreationFails(kind, color)) {
+        return nullptr;
+    }
     HGDIOBJ handle = NewHandle<HGDIOBJ>();
     fake::GdiObjectInfo info{};
     info.kind = kind;
@@ -230,6 +248,25 @@ void DestroyWindowRecord(HWND window) {
     SendToProcedure(window, WM_NCDESTROY, 0, 0);
     Lock lock(g_lock);
     FindWindowRecord(window)->destroyed = true;
+}
+
+// Windows leaves the offered bytes after the value undefined. They are filled
+// with text that a reader going past the byte count would take for a path.
+void FillBeyondValue(LPBYTE data, DWORD valueSize, DWORD offered) {
+    static const char STALE[] = "stale\\";
+    for (DWORD i = valueSize; i < offered; ++i) {
+        data[i] = static_cast<BYTE>(STALE[(i - valueSize) % (sizeof STALE - 1)]);
+    }
+}
+
+// A window filter takes only that window's messages, so not the thread's own
+// such as WM_QUIT; a range of 0 to 0 takes every message, and WM_QUIT passes any range.
+bool PassesFilter(const MSG& queued, HWND window, UINT filterMin, UINT filterMax) {
+    if (window != nullptr && queued.hwnd != window) {
+        return false;
+    }
+    const bool everyMessage = filterMin == 0 && filterMax == 0;
+    return everyMessage || queued.message == WM_QUIT || (filterMin <= queued.message && queued.message <= filterMax);
 }
 
 int ViewOf(REGSAM access) {
@@ -345,6 +382,19 @@ void SetDestroyAfterFailedCreate(bool send) {
     g_state.destroyAfterFailedCreate = send;
 }
 
+void QueueWhenIdle(UINT message, WPARAM wParam, LPARAM lParam) {
+    Lock lock(g_lock);
+    MSG idle{};
+    idle.message = message;
+    idle.wParam = wParam;
+    idle.lParam = lParam;
+    g_state.idleMessages.push_back(idle);
+}
+
+LRESULT DefaultAnswer(UINT message) {
+    return static_cast<LRESULT>(0x5DEF0000 + message);
+}
+
 void SetCloseWhenIdle(bool close) {
     Lock lock(g_lock);
     g_state.closeWhenIdle = close;
@@ -353,6 +403,11 @@ void SetCloseWhenIdle(bool close) {
 void SetClientRect(RECT rect) {
     Lock lock(g_lock);
     g_state.clientRect = rect;
+}
+
+void FailGetClientRect() {
+    Lock lock(g_lock);
+    g_state.failGetClientRect = true;
 }
 
 void SetMutexBehaviour(MutexBehaviour behaviour) {
@@ -384,6 +439,25 @@ int OpenDeviceContexts() {
         open += context.open ? 1 : 0;
     }
     return open;
+}
+
+void FailGdiCreation(GdiKind kind) {
+    Lock lock(g_lock);
+    g_state.gdiFailures.push_back({kind, true, 0});
+}
+
+void FailGdiCreation(GdiKind kind, COLORREF color) {
+    Lock lock(g_lock);
+    g_state.gdiFailures.push_back({kind, false, color});
+}
+
+Selected SelectedInto(HDC dc) {
+    Lock lock(g_lock);
+    const DeviceContext* context = FindOpenContext(dc, "SelectedInto");
+    if (context == nullptr) {
+        Fail("SelectedInto on a device context that is not open");
+    }
+    return {context->pen, context->brush, context->font};
 }
 
 std::vector<DrawRecord> Drawings() {
@@ -572,8 +646,11 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
         }
         if (data != nullptr && needed > offered) {
             status = ERROR_MORE_DATA;
-        } else if (data != nullptr && needed > 0) {  // an empty value has no bytes to copy, and no pointer
-            std::memcpy(data, value.bytes.data(), needed);
+        } else if (data != nullptr) {
+            if (needed > 0) {  // an empty value has no bytes to copy, and no pointer
+                std::memcpy(data, value.bytes.data(), needed);
+            }
+            FillBeyondValue(data, needed, offered);
         }
         if (dataSize) {
             *dataSize = needed;
@@ -681,31 +758,45 @@ BOOL UpdateWindow(HWND window) {
 }
 
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
-    HWND closing = nullptr;
     {
         Lock lock(g_lock);
         RecordLocked("GetMessageA", Hex(window) + " " + std::to_string(filterMin) + " " + std::to_string(filterMax));
-        if (g_state.queue.empty()) {
+    }
+    bool closed = false;
+    for (;;) {
+        HWND closing = nullptr;
+        {
+            Lock lock(g_lock);
+            auto found = std::find_if(g_state.queue.begin(), g_state.queue.end(), [&](const MSG& queued) {
+                return PassesFilter(queued, window, filterMin, filterMax);
+            });
+            if (found != g_state.queue.end()) {
+                *message = *found;
+                g_state.queue.erase(found);
+                return message->message == WM_QUIT ? FALSE : TRUE;
+            }
+            if (!g_state.idleMessages.empty()) {
+                MSG idle = g_state.idleMessages.front();
+                g_state.idleMessages.pop_front();
+                idle.hwnd = g_state.lastWindow;
+                g_state.queue.push_back(idle);
+                continue;
+            }
             if (!g_state.closeWhenIdle) {
-                Fail("GetMessageA on an empty queue: the test never ends the loop");
+                Fail("GetMessageA with nothing for it in the queue: the test never ends the loop");
+            }
+            if (closed) {
+                Fail("GetMessageA: after the window closed, still nothing in the queue passes the filter");
             }
             closing = g_state.lastWindow;
             Window* record = FindWindowRecord(closing);
             if (record == nullptr || record->destroyed) {
-                Fail("GetMessageA on an empty queue with no window left to close");
+                Fail("GetMessageA with nothing for it in the queue and no window left to close");
             }
         }
-    }
-    if (closing != nullptr) {
         SendToProcedure(closing, WM_CLOSE, 0, 0);
+        closed = true;
     }
-    Lock lock(g_lock);
-    if (g_state.queue.empty()) {
-        Fail("GetMessageA: closing the window queued nothing");
-    }
-    *message = g_state.queue.front();
-    g_state.queue.pop_front();
-    return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG* message) {
@@ -731,7 +822,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_CLOSE) {
         DestroyWindow(window);
     }
-    return 0;
+    return fake::DefaultAnswer(message);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -806,6 +897,9 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
 BOOL GetClientRect(HWND window, LPRECT rect) {
     Lock lock(g_lock);
     RecordLocked("GetClientRect", Hex(window));
+    if (g_state.failGetClientRect) {
+        return FALSE;
+    }
     *rect = g_state.clientRect;
     return TRUE;
 }
@@ -880,6 +974,9 @@ BOOL DeleteObject(HGDIOBJ object) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     Lock lock(g_lock);
     RecordLocked("SelectObject", Hex(dc) + " " + Hex(object));
+    if (object == nullptr) {
+        return nullptr;
+    }
     DeviceContext* context = FindOpenContext(dc, "SelectObject");
     auto found = g_state.gdiObjects.find(object);
     if (context == nullptr || found == g_state.gdiObjects.end() || found->second.deleted) {

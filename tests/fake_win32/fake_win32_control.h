@@ -27,6 +27,8 @@ void Record(const std::string& function, const std::string& detail = "");
 
 // Misuse the real system would punish: deleting a selected or unknown object,
 // releasing a device context with objects still selected, an unknown handle.
+// Selecting a null handle is no misuse: SelectObject fails quietly and
+// answers null, as Windows does.
 std::vector<std::string> Violations();
 
 // --- windows, messages, timers
@@ -91,11 +93,19 @@ void FailCreateWindowBeforeCreate();  // CreateWindowExA returns null without WM
 // As Windows does: a WM_CREATE answer of -1 is followed by WM_DESTROY. Turned
 // off, the fake behaves like Wine 8, which sends only WM_NCDESTROY.
 void SetDestroyAfterFailedCreate(bool send);
-// GetMessageA on an empty queue: the user closes the window (default), or the
-// test has a bug and the fake aborts.
+// GetMessageA takes the first queued message that passes its filter (window,
+// then range; WM_QUIT passes any range). With none: the messages given here go
+// to the window made last, one at a time, as the system and the user send them
+// to an idle program (a paint, a click); after them the user closes the window
+// (default), or the test has a bug and the fake aborts.
+void QueueWhenIdle(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void SetCloseWhenIdle(bool close);
 
+// What DefWindowProcA answers to a message: a value of its own for each.
+LRESULT DefaultAnswer(UINT message);
+
 void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
+void FailGetClientRect();       // from now on GetClientRect answers FALSE and writes nothing
 
 enum class MutexBehaviour { Created, AlreadyExists, Fails };
 void SetMutexBehaviour(MutexBehaviour behaviour);
@@ -115,6 +125,19 @@ const GdiObjectInfo* GdiObject(HGDIOBJ object);
 int LiveGdiObjects();  // made and not yet deleted (stock objects excluded)
 int OpenDeviceContexts();
 
+// From now on the creation of every pen, brush or font of this kind fails and
+// returns null; with a colour, only the pens or brushes of that colour.
+void FailGdiCreation(GdiKind kind);
+void FailGdiCreation(GdiKind kind, COLORREF color);
+
+// What is selected into an open device context now.
+struct Selected {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+    HGDIOBJ font;
+};
+Selected SelectedInto(HDC dc);  // aborts on a context that is not open
+
 enum class DrawKind { Rectangle, Text };
 struct DrawRecord {
     DrawKind kind;
@@ -133,6 +156,8 @@ std::vector<DrawRecord> Drawings();
 COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or brush
 
 // --- registry
+// RegQueryValueExA fills the offered bytes after a value with stale text that
+// holds backslashes: Windows leaves them undefined.
 enum class RegistryView { Default, Registry32 };
 void AddRegistryKey(RegistryView view, const std::string& path);
 void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,

@@ -191,6 +191,8 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
         {"eight strips, strip 7, 27 channels", 8, TYPE3, 7, 27, 256, true, NO_TONE, true, 7},
         {"eight strips, strip 7, 28 channels", 8, TYPE3, 7, 28, 256, true, 26, false, 7},
         {"strip 7 of three goes back to strip 0", 3, TYPE1, 7, 12, 256, true, 0, false, 0},
+        {"strip 3 of three, the count itself, goes back to strip 0", 3, TYPE1, 3, 12, 256, true, 0, false, 0},
+        {"strip 8 of eight goes back to strip 0", 8, TYPE3, 8, 28, 256, true, 0, false, 0},
         {"a negative strip goes back to strip 0", 3, TYPE1, -1, 12, 256, true, 0, false, 0},
         {"no layout ever installed", 0, nullptr, 3, 22, 256, true, NO_TONE, false, 3},
         {"forgotten layout passes through", 0, TYPE3, 7, 28, 256, true, NO_TONE, false, 7},

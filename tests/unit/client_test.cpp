@@ -51,6 +51,14 @@ std::function<void()> InsertHeldBy(std::optional<std::string> written) {
     };
 }
 
+// The library answers the login with `answer`.
+std::function<void()> LoginAnswers(int32_t answer) {
+    return [answer] {
+        InstallFakeMixer();
+        g_fakeMixer.loginResult = answer;
+    };
+}
+
 class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,12 +110,10 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
          "Failed To Link To OndaluxRemote.dll",
          {},
          logoutThenUnregister},
-        {"the login answers -1",
-         [] {
-             InstallFakeMixer();
-             g_fakeMixer.loginResult = -1;
-         },
-         "Failed To Login", loginOnly, logoutThenUnregister},
+        {"the login answers -1", LoginAnswers(-1), "Failed To Login", loginOnly, logoutThenUnregister},
+        {"the login answers -2", LoginAnswers(-2), "Failed To Login", loginOnly, logoutThenUnregister},
+        {"the login answers the lowest value", LoginAnswers(std::numeric_limits<int32_t>::min()), "Failed To Login",
+         loginOnly, logoutThenUnregister},
         {"another client holds the insert and names itself", InsertHeldBy(std::string("Other Player\0stale bytes", 24)),
          std::string(IN_USE_PREFIX) + "Other Player", throughRegistration, logoutThenUnregister},
         {"another client holds the insert and leaves the buffer as it was", InsertHeldBy(std::nullopt),

@@ -61,6 +61,7 @@ TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefau
         WPARAM wParam;
         LPARAM lParam;
         std::vector<std::string> calls;
+        LRESULT result = 0;
     };
     const std::vector<std::string> observed = {"Sleep", "OLXR_IsParametersDirty", "BeginPaint", "EndPaint",
                                                "GetDC", "DefWindowProcA",         "KillTimer",  "PostQuitMessage"};
@@ -78,19 +79,28 @@ TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefau
         {"the poll identifier with a high bit set", WM_TIMER, IDT_PARAM_POLL | 0x10000, 0, {}},
         {"paint", WM_PAINT, 0, 0, {"BeginPaint", "EndPaint"}},
         {"a click in the gap", WM_LBUTTONDOWN, 0, PointParam(100, 30), {}},
-        {"any other message", 0x0400, 7, 9, {"DefWindowProcA"}},
+        {"any other message gets the default's answer", 0x0400, 7, 9, {"DefWindowProcA"}, fake::DefaultAnswer(0x0400)},
+        {"so does the first message of a creation, which fails on 0",
+         WM_NCCREATE,
+         0,
+         0,
+         {"DefWindowProcA"},
+         fake::DefaultAnswer(WM_NCCREATE)},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         const CallMark mark;
-        EXPECT_EQ(Send(window, each.message, each.wParam, each.lParam), 0);
+        EXPECT_EQ(Send(window, each.message, each.wParam, each.lParam), each.result);
         EXPECT_EQ(mark.Since(observed), each.calls);
     }
+    std::vector<std::string> defaultArguments;
     for (const fake::Call& call : fake::Calls()) {
         if (call.function == "DefWindowProcA") {
-            EXPECT_EQ(call.detail, "1024 7 9") << "the default gets the same four arguments";
+            defaultArguments.push_back(call.detail);
         }
     }
+    EXPECT_EQ(defaultArguments, (std::vector<std::string>{"1024 7 9", "129 0 0"}))
+        << "the default gets the same four arguments";
     EXPECT_EQ(fake::Sleeps(), (std::vector<DWORD>{50, 50}));
 }
 
@@ -441,6 +451,20 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
                                   "SetTimer", "ShowWindow", "UpdateWindow", "OLXR_AudioCallbackStart", "KillTimer",
                                   "OLXR_Logout", "OLXR_AudioCallbackUnregister", "PostQuitMessage"}));
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+}
+
+// The loop asks for every message of the thread: a loop that asked only for
+// those up to WM_TIMER would never see a click.
+TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
+    ResetProcess();
+    InstallFakeMixer();
+    fake::QueueWhenIdle(WM_PAINT);
+    fake::QueueWhenIdle(WM_LBUTTONDOWN, 0, PointParam(240, 35));
+
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+
+    EXPECT_EQ(g_app.selectedStrip.load(), 2) << "the click on the third button arrived";
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
 

@@ -26,6 +26,7 @@ const COLORREF BLACK = RGB(0, 0, 0);
 const COLORREF GREY = RGB(200, 200, 200);
 const char BANNER[] = "Ondalux Audio Component is not running... Launch Ondalux";
 const UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+const float SILENT_THRESHOLD = std::bit_cast<float>(uint32_t{0x3727C5AC});  // below it the level reads -100 dB
 
 HWND TestWindow() {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7000));
@@ -213,6 +214,13 @@ TEST_F(PanelTest, PaintPlacesRowAndStatusBoxByTheClientArea) {
     }
 }
 
+TEST_F(PanelTest, AClientRectangleThatCannotBeReadCountsAsAnEmptyOne) {
+    fake::FailGetClientRect();
+    Paint();
+    EXPECT_EQ(RectText(app.stripRowRect), "(10,10,-10,60)");
+    EXPECT_EQ(RectText(app.statusRect), "(10,90,-10,-20)");
+}
+
 TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
     static const char* const GAP_LABELS[] = {"A", "", "C"};
     static const int32_t GAP_CHANNELS[] = {0, 2, 4};
@@ -294,7 +302,6 @@ TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
 }
 
 TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
-    const float threshold = std::bit_cast<float>(uint32_t{0x3727C5AC});
     struct Case {
         const char* name;
         float frequency;
@@ -306,8 +313,8 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
         {"full scale", 220.0f, 1.0f, "Play Stereo Sinus 220.0 Hz / 0.0 dB"},
         {"half scale, another frequency", 1000.5f, 0.5f, "Play Stereo Sinus 1000.5 Hz / -6.0 dB"},
         {"a gain of 0.0001", 220.0f, 0.0001f, "Play Stereo Sinus 220.0 Hz / -80.0 dB"},
-        {"exactly the threshold takes the logarithm", 220.0f, threshold, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
-        {"just below the threshold", 220.0f, std::nextafter(threshold, 0.0f), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
+        {"just below the threshold", 220.0f, std::nextafter(SILENT_THRESHOLD, 0.0f),
+         "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"silence", 220.0f, 0.0f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"a negative gain", 220.0f, -0.5f, "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
         {"not a number", 220.0f, std::numeric_limits<float>::quiet_NaN(), "Play Stereo Sinus 220.0 Hz / -100.0 dB"},
@@ -320,6 +327,27 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back(), "(10,90,770,141) frame/frame '" + std::string(each.text) + "' grey");
     }
+}
+
+// At the threshold both rules show -100.0 dB in the status text; the level
+// itself tells them apart.
+TEST(LevelInDecibels, FromTheThresholdOnTheGainTakesTheLogarithm) {
+    struct Case {
+        const char* name;
+        float gain;
+        double level;
+    };
+    const Case cases[] = {
+        {"exactly the threshold", SILENT_THRESHOLD, 20.0 * std::log10(static_cast<double>(SILENT_THRESHOLD))},
+        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), -100.0},
+        {"the tone", 0.1f, 20.0 * std::log10(static_cast<double>(0.1f))},
+        {"silence", 0.0f, -100.0},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), -100.0},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(LevelInDecibels(each.gain), each.level) << each.name;
+    }
+    EXPECT_NE(LevelInDecibels(SILENT_THRESHOLD), -100.0) << "the logarithm at the threshold is not exactly -100";
 }
 
 // Keeping the objects that SelectObject replaced and putting them back, pen,
@@ -371,6 +399,58 @@ TEST_F(PanelTest, DrawingPutsBackWhatTheDeviceContextHeldInTheOrderPenBrushFont)
     DeleteObject(ownFont);
 }
 
+// A pen, brush or font that could not be made is a null handle; selecting it
+// fails quietly. Painting, the click's redraw and the deletion must still leave
+// each device context with what it came with and delete nothing still selected.
+TEST_F(PanelTest, ToolsThatCouldNotBeMadeStillLeaveEveryDeviceContextAsItWasFound) {
+    struct Case {
+        const char* name;
+        std::vector<fake::GdiKind> kinds;
+        std::vector<COLORREF> brushColors;
+    };
+    const Case cases[] = {
+        {"no font", {fake::GdiKind::Font}, {}},
+        {"no pen", {fake::GdiKind::Pen}, {}},
+        {"no brush", {fake::GdiKind::Brush}, {}},
+        {"no strip brush: the row's first selection fails, the slots' succeed", {}, {STRIP}},
+        {"no frame brush", {}, {FRAME}},
+        {"no selected brush", {}, {SELECTED}},
+        {"nothing at all", {fake::GdiKind::Font, fake::GdiKind::Pen, fake::GdiKind::Brush}, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        DeleteDrawingResources(&app);
+        ResetProcess();
+        fake::SetClientRect(CLIENT_780);
+        for (fake::GdiKind kind : each.kinds) {
+            fake::FailGdiCreation(kind);
+        }
+        for (COLORREF color : each.brushColors) {
+            fake::FailGdiCreation(fake::GdiKind::Brush, color);
+        }
+        EXPECT_EQ(CreateDrawingResources(&app), 0);
+        InstallLayout(&app, STRIP_LAYOUT_TYPE2);
+        app.selectedStrip.store(1);
+
+        HDC dc = GetDC(TestWindow());
+        const fake::Selected found = fake::SelectedInto(dc);
+        PaintWindow(&app, TestWindow(), dc);
+        const fake::Selected after = fake::SelectedInto(dc);
+        EXPECT_EQ(after.pen, found.pen);
+        EXPECT_EQ(after.brush, found.brush);
+        EXPECT_EQ(after.font, found.font);
+        EXPECT_EQ(fake::Drawings().size(), 18u) << "every box is still drawn";
+        Paint();
+        OnLeftButtonDown(&app, TestWindow(), 240, 35);
+        EXPECT_EQ(app.selectedStrip.load(), 2);
+        EXPECT_EQ(DeleteDrawingResources(&app), 0) << "with a painted context still open";
+        ReleaseDC(TestWindow(), dc);
+        EXPECT_EQ(fake::LiveGdiObjects(), 0);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+    }
+}
+
+// Every slot is hit the same way whatever the layout: the strip count plays no part here.
 TEST_F(PanelTest, HitTestUsesTheInclusiveSlotBoundsOfTheLastPaint) {
     Paint();
     struct Case {
@@ -381,10 +461,14 @@ TEST_F(PanelTest, HitTestUsesTheInclusiveSlotBoundsOfTheLastPaint) {
         {104, 30, -1}, {105, 10, 51}, {190, 60, 51}, {700, 30, 57}, {760, 60, 57},
         {761, 30, -1}, {50, 9, -1},   {50, 61, -1},  {-5, 30, -1},  {775, 30, -1},
     };
-    for (const Case& each : cases) {
-        EXPECT_EQ(HitTestStrip(&app, each.x, each.y), each.id) << "(" << each.x << "," << each.y << ")";
+    const StripLayout noLayout = {0, nullptr, nullptr};
+    for (const StripLayout* layout : {&noLayout, &STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3}) {
+        SCOPED_TRACE("strip count " + std::to_string(layout->stripCount));
+        InstallLayout(&app, *layout);
+        for (const Case& each : cases) {
+            EXPECT_EQ(HitTestStrip(&app, each.x, each.y), each.id) << "(" << each.x << "," << each.y << ")";
+        }
     }
-    EXPECT_EQ(app.stripCount.load(), 0) << "the strip count plays no part in the hit test";
 }
 
 TEST_F(PanelTest, ClientAreasNarrowerThanOneHundredPixelsLeaveNoSlotToHit) {

@@ -71,15 +71,32 @@ TEST(CutLastPathElement, CutsAtTheLastBackslashOnly) {
     }
 }
 
-// What the registry holds, and the library path the program then asks for
-// (empty: it asks for none and answers BIND_ERR_NOT_INSTALLED).
-struct RegistryCase {
-    const char* name;
-    bool inDefaultView;
-    bool in32BitView;
+// What one registry view holds.
+struct ViewContent {
+    bool hasKey;
     bool hasValue;
     DWORD type;
     std::vector<uint8_t> bytes;
+};
+
+const ViewContent NO_KEY = {false, false, REG_NONE, {}};
+const ViewContent KEY_WITHOUT_VALUE = {true, false, REG_NONE, {}};
+
+ViewContent Value(DWORD type, const std::vector<uint8_t>& bytes) {
+    return {true, true, type, bytes};
+}
+
+ViewContent String(const std::string& text) {
+    return Value(REG_SZ, Terminated(text));
+}
+
+// What the registry holds, and the library path the program then asks for
+// (empty: it asks for none and answers BIND_ERR_NOT_INSTALLED). The fake fills
+// the offered buffer beyond a value with nonzero bytes and backslashes.
+struct RegistryCase {
+    const char* name;
+    ViewContent defaultView;
+    ViewContent view32;
     std::string expectedLibraryPath;
 };
 
@@ -87,50 +104,52 @@ std::vector<RegistryCase> RegistryCases() {
     const std::string directory600(600, 'd');
     const std::string longValue = "C:\\" + directory600 + "\\uninst.exe";
     return {
-        {"missing in both views", false, false, false, REG_SZ, {}, ""},
-        {"default view", true, false, true, REG_SZ, Terminated("C:\\Mixer\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
-        {"only in the 32-bit view", false, true, true, REG_SZ, Terminated("C:\\Mixer32\\uninst.exe"),
+        {"missing in both views", NO_KEY, NO_KEY, ""},
+        {"default view", String("C:\\Mixer\\uninst.exe"), NO_KEY, "C:\\Mixer\\" + LIBRARY},
+        // The fake keeps the two views apart as a 64-bit process sees them; a
+        // 32-bit process reads this view through its default-view open already.
+        {"only in the 32-bit view, as a 64-bit process sees it", NO_KEY, String("C:\\Mixer32\\uninst.exe"),
          "C:\\Mixer32\\" + LIBRARY},
-        {"both views: the default wins", true, true, true, REG_SZ, Terminated("C:\\Mixer\\uninst.exe"),
+        {"both views with different values: the default wins", String("C:\\Mixer\\uninst.exe"),
+         String("C:\\Mixer32\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
+        {"key without the value", KEY_WITHOUT_VALUE, NO_KEY, ""},
+        {"the default key opens without the value: the 32-bit view is not asked", KEY_WITHOUT_VALUE,
+         String("C:\\Mixer32\\uninst.exe"), ""},
+        {"expandable string", Value(REG_EXPAND_SZ, Terminated("%ProgramFiles%\\Mixer\\uninst.exe")), NO_KEY, ""},
+        {"binary value", Value(REG_BINARY, Terminated("C:\\Mixer\\uninst.exe")), NO_KEY, ""},
+        {"longer than 1024 bytes", String("C:\\" + std::string(1100, 'x') + "\\u.exe"), NO_KEY, ""},
+        {"no terminating zero: the text ends at the byte count", Value(REG_SZ, Bytes("C:\\Mixer\\uninst.exe")), NO_KEY,
          "C:\\Mixer\\" + LIBRARY},
-        {"key without the value", true, false, false, REG_SZ, {}, ""},
-        {"expandable string", true, false, true, REG_EXPAND_SZ, Terminated("%ProgramFiles%\\Mixer\\uninst.exe"), ""},
-        {"binary value", true, false, true, REG_BINARY, Terminated("C:\\Mixer\\uninst.exe"), ""},
-        {"longer than 1024 bytes", true, false, true, REG_SZ, Terminated("C:\\" + std::string(1100, 'x') + "\\u.exe"),
-         ""},
-        {"no terminating zero", true, false, true, REG_SZ, Bytes("C:\\Mixer\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
-        {"no terminating zero in all 1024 bytes", true, false, true, REG_SZ,
-         Bytes("C:\\" + std::string(1014, 'y') + "\\uninst"), "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
-        {"text ends at its first zero", true, false, true, REG_SZ,
-         Terminated(std::string("C:\\Mixer\\u.exe") + '\0' + "C:\\Other\\x"), "C:\\Mixer\\" + LIBRARY},
-        {"no backslash", true, false, true, REG_SZ, Terminated("uninst.exe"), "uninst.exe\\" + LIBRARY},
-        {"only a leading backslash", true, false, true, REG_SZ, Terminated("\\uninst.exe"), "\\" + LIBRARY},
-        {"empty string", true, false, true, REG_SZ, Terminated(""), "\\" + LIBRARY},
-        {"quotes and arguments kept", true, false, true, REG_SZ,
-         Terminated("\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\u.log"),
-         "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY},
-        {"quoted path without arguments", true, false, true, REG_SZ,
-         Terminated("\"C:\\Program Files\\Ondalux\\uninst.exe\""), "\"C:\\Program Files\\Ondalux\\" + LIBRARY},
-        {"600-character directory is cut to 511", true, false, true, REG_SZ, Terminated(longValue),
-         longValue.substr(0, 511) + "\\" + LIBRARY},
+        {"no terminating zero in all 1024 bytes", Value(REG_SZ, Bytes("C:\\" + std::string(1014, 'y') + "\\uninst")),
+         NO_KEY, "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        {"text ends at its first zero", String(std::string("C:\\Mixer\\u.exe") + '\0' + "C:\\Other\\x"), NO_KEY,
+         "C:\\Mixer\\" + LIBRARY},
+        {"no backslash", String("uninst.exe"), NO_KEY, "uninst.exe\\" + LIBRARY},
+        {"only a leading backslash", String("\\uninst.exe"), NO_KEY, "\\" + LIBRARY},
+        {"empty string", String(""), NO_KEY, "\\" + LIBRARY},
+        {"quotes and arguments kept", String("\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\u.log"),
+         NO_KEY, "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY},
+        {"quoted path without arguments", String("\"C:\\Program Files\\Ondalux\\uninst.exe\""), NO_KEY,
+         "\"C:\\Program Files\\Ondalux\\" + LIBRARY},
+        {"600-character directory is cut to 511", String(longValue), NO_KEY, longValue.substr(0, 511) + "\\" + LIBRARY},
     };
+}
+
+void PutIntoRegistry(RegistryView view, const ViewContent& content) {
+    if (content.hasKey) {
+        fake::AddRegistryKey(view, UNINSTALL_KEY_PATH);
+    }
+    if (content.hasValue) {
+        fake::SetRegistryValue(view, UNINSTALL_KEY_PATH, "UninstallString", content.type, content.bytes);
+    }
 }
 
 TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
     for (const RegistryCase& c : RegistryCases()) {
         SCOPED_TRACE(c.name);
         SetUp();
-        const RegistryView views[] = {RegistryView::Default, RegistryView::Registry32};
-        const bool present[] = {c.inDefaultView, c.in32BitView};
-        for (int view = 0; view < 2; ++view) {
-            if (!present[view]) {
-                continue;
-            }
-            fake::AddRegistryKey(views[view], UNINSTALL_KEY_PATH);
-            if (c.hasValue) {
-                fake::SetRegistryValue(views[view], UNINSTALL_KEY_PATH, "UninstallString", c.type, c.bytes);
-            }
-        }
+        PutIntoRegistry(RegistryView::Default, c.defaultView);
+        PutIntoRegistry(RegistryView::Registry32, c.view32);
         if (!c.expectedLibraryPath.empty()) {
             fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
         }
@@ -184,8 +203,10 @@ TEST_F(BindingTest, FindInstallDirectoryWritesAtMost512BytesAndNothingOnFailure)
     EXPECT_EQ(std::string(directory + 512, 512), std::string(512, '#')) << "nothing written past byte 512";
 }
 
-TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesEverySlotNull) {
+// The module of an earlier binding must not survive a load that failed.
+TEST_F(BindingTest, ALibraryThatCannotBeLoadedLeavesTheModuleAndEverySlotNull) {
     fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", "C:\\Gone\\uninst.exe");
+    g_remoteApi.libraryModule = reinterpret_cast<HMODULE>(0x9abc);
 
     EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_LOAD_FAILED);
     EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{"C:\\Gone\\OndaluxRemote.dll"});

@@ -116,6 +116,28 @@ TEST_F(ToneTest, RateOf528EndsOnTheNegationOfTheSecondEntry) {
     EXPECT_EQ(Bits(app.waveTable[527]), 0xBF000000u);
 }
 
+// Each entry's phase is i * step, formed afresh, with step = (f * 2pi) / R. At
+// these rates a step worked out as f * (2pi / R), or a phase added up step by
+// step, moves some entries by a unit in the last place; the reference is worked
+// out here, not taken from the program.
+TEST_F(ToneTest, EveryEntryAtTheUsualRatesIsTheSineOfItsOwnPhaseBitForBit) {
+    for (int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        BuildWaveTable(&app, rate);
+        ASSERT_NE(app.waveTable, nullptr);
+        const double step = (static_cast<double>(220.0f) * 6.283185307179586) / static_cast<double>(rate);
+        int mismatches = 0;
+        for (int32_t i = 0; i < rate; ++i) {
+            const uint32_t expected = Bits(static_cast<float>(std::sin(static_cast<double>(i) * step)));
+            if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
+                ADD_FAILURE() << "entry " << i << ": " << std::hex << Bits(app.waveTable[i]) << " instead of "
+                              << expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 TEST_F(ToneTest, RenderingAcrossTheEndWrapsToEntryZero) {
     BuildWaveTable(&app, 528);
     ASSERT_NE(app.waveTable, nullptr);
