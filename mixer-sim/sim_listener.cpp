@@ -90,7 +90,7 @@ int32_t CheckCopies(SimListener* listener, const AudioBuffer* buffer, int32_t pa
         }
         const uint32_t received = SampleBits(buffer->outputs[c], k);
         if (received == UntouchedSampleBits(c, k)) {
-            AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received, "not written (left untouched)");
+            AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received, "output left untouched");
         } else if (pair != SIM_NO_PAIR) {
             AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received, "copy altered");
         } else {
