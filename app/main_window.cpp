@@ -20,6 +20,13 @@ constexpr char SORRY_CAPTION[] = "Sorry";
 constexpr int MAIN_WINDOW_WIDTH = 800;
 constexpr int MAIN_WINDOW_HEIGHT = 200;
 
+// The system's application icon and arrow cursor, by the numbers that
+// IDI_APPLICATION and IDC_ARROW stand for. Those macros go through
+// MAKEINTRESOURCE, which follows UNICODE: where it is defined (the default of a
+// Visual Studio project) they become wide names, which the A functions refuse.
+constexpr WORD SYSTEM_APPLICATION_ICON = 32512;
+constexpr WORD SYSTEM_ARROW_CURSOR = 32512;
+
 // No sizing border: the window is minimised and maximised, never dragged to a size.
 constexpr DWORD MAIN_WINDOW_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MAIN_WINDOW_STYLE == 0x10CB0000, "the main window's style");
@@ -44,8 +51,8 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MainWndProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(SYSTEM_APPLICATION_ICON));
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(SYSTEM_ARROW_CURSOR));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = MAIN_CLASS_NAME;
     return RegisterClassA(&windowClass) != 0;

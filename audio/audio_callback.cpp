@@ -94,11 +94,13 @@ void ProcessInputBuffer(AppState* app, const AudioBuffer* buffer) REALTIME_SAFE 
     }
     const int32_t sampleCount = buffer->sampleCount;
     const int32_t channelCount = buffer->channelCount < AUDIO_MAX_CHANNELS ? buffer->channelCount : AUDIO_MAX_CHANNELS;
-    const int32_t toneChannel = FindToneChannel(app);
-    if (toneChannel != NO_TONE_CHANNEL) {
-        if (toneChannel + 2 > channelCount) {
-            return;
-        }
+    // A buffer too narrow for the selected strip's pair still has every output
+    // to fill: it passes through whole, the tone's position waits, and the
+    // selection stays for the next buffer that has room for the pair.
+    const int32_t selectedChannel = FindToneChannel(app);
+    const bool pairFits = selectedChannel != NO_TONE_CHANNEL && selectedChannel + 2 <= channelCount;
+    const int32_t toneChannel = pairFits ? selectedChannel : NO_TONE_CHANNEL;
+    if (pairFits) {
         RenderTone(app, buffer->outputs[toneChannel], buffer->outputs[toneChannel + 1], sampleCount);
     }
     for (int32_t channel = 0; channel < channelCount; ++channel) {

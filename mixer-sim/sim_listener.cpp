@@ -40,17 +40,6 @@ int32_t FirstCopyMismatch(const float* input, const float* output, int32_t sampl
     return -1;
 }
 
-bool IsUntouched(const AudioBuffer* buffer) {
-    for (int32_t c = 0; c < buffer->channelCount; ++c) {
-        for (int32_t k = 0; k < buffer->sampleCount; ++k) {
-            if (SampleBits(buffer->outputs[c], k) != UntouchedSampleBits(c, k)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 void AddViolation(SimListener* listener, int32_t channel, int32_t sample, uint32_t expected, uint32_t received,
                   const char* what) {
     ++listener->violationCount;
@@ -100,10 +89,10 @@ int32_t CheckCopies(SimListener* listener, const AudioBuffer* buffer, int32_t pa
             continue;
         }
         const uint32_t received = SampleBits(buffer->outputs[c], k);
-        const bool untouched = received == UntouchedSampleBits(c, k);
-        if (pair != SIM_NO_PAIR) {
-            AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received,
-                         untouched ? "not copied (left untouched)" : "copy altered");
+        if (received == UntouchedSampleBits(c, k)) {
+            AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received, "output left untouched");
+        } else if (pair != SIM_NO_PAIR) {
+            AddViolation(listener, c, k, SampleBits(buffer->inputs[c], k), received, "copy altered");
         } else {
             const int32_t toneMiss = FirstToneMismatch(listener, buffer->outputs[c], buffer->sampleCount);
             const int32_t at = toneMiss >= 0 ? toneMiss : k;
@@ -132,10 +121,6 @@ void ExtendSegments(SimListener* listener, SimBufferKind kind, int32_t pair) {
 }
 
 SimBufferKind Classify(SimListener* listener, const AudioBuffer* buffer, int32_t* pair) {
-    *pair = SIM_NO_PAIR;
-    if (IsUntouched(buffer)) {
-        return SIM_BUFFER_UNTOUCHED;
-    }
     *pair = FindTonePair(listener, buffer);
     if (*pair != SIM_NO_PAIR) {
         CheckCopies(listener, buffer, *pair, true);
@@ -150,8 +135,6 @@ SimBufferKind Classify(SimListener* listener, const AudioBuffer* buffer, int32_t
 
 const char* KindName(SimBufferKind kind) {
     switch (kind) {
-    case SIM_BUFFER_UNTOUCHED:
-        return "untouched";
     case SIM_BUFFER_TONE:
         return "tone";
     case SIM_BUFFER_SILENCE:

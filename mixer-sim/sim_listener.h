@@ -14,9 +14,10 @@ constexpr int32_t SIM_MAX_LISTED_VIOLATIONS = 200;
 constexpr int32_t SIM_MAX_STREAM_EVENTS = 2048;
 constexpr int32_t SIM_NO_PAIR = -1;
 
-// What one buffer sounded like, by the first rule that fits.
+// What one buffer sounded like, by the first rule that fits. An output that
+// still holds the untouched marker fits none but the last: every output
+// channel of every buffer has to be written.
 enum SimBufferKind {
-    SIM_BUFFER_UNTOUCHED,     // every output still holds the untouched marker
     SIM_BUFFER_TONE,          // one adjacent pair carries the expected tone
     SIM_BUFFER_SILENCE,       // one adjacent pair carries zeros while no stream is open
     SIM_BUFFER_PASS_THROUGH,  // every channel is a copy of its input

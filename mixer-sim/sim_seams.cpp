@@ -94,7 +94,7 @@ void KeepAsPrevious(SimSeamRecorder* recorder, const AudioBuffer* buffer, SimBuf
 
 void OpenSeamRecorder(SimSeamRecorder* recorder, const char* path, int32_t seamLimit) {
     std::memset(recorder, 0, sizeof *recorder);
-    recorder->previousKind = SIM_BUFFER_UNTOUCHED;
+    recorder->previousKind = SIM_BUFFER_PASS_THROUGH;  // no buffer yet, so no tone to move from
     if (seamLimit > 0) {
         recorder->file = std::fopen(path, "wb");
         recorder->seamsLeft = recorder->file != nullptr ? seamLimit : 0;

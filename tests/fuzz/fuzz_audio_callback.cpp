@@ -294,14 +294,13 @@ void ProcessBuffer(FuzzInput* in, Model* model) {
 
     const bool selectedValid =
         model->layout != nullptr && model->selected >= 0 && model->selected < model->layout->count;
+    // A pair that does not fit in the record gets no tone: the record passes through.
     int32_t toneChannel = -1;
-    Expect others = countsValid ? Expect::Copy : Expect::Untouched;
+    const Expect others = countsValid ? Expect::Copy : Expect::Untouched;
     if (countsValid && model->layout != nullptr) {
         const int32_t first = model->layout->first[selectedValid ? model->selected : 0];
         if (first + 2 <= claimed) {
             toneChannel = first;
-        } else {
-            others = Expect::Untouched;
         }
     }
     if (toneChannel >= 0 && !buffer.inPlace) {

@@ -107,7 +107,7 @@ private:
 };
 
 // What a buffer came back as.
-enum class Kind { Untouched, PassedThrough, Toned, Wrong };
+enum class Kind { PassedThrough, Toned, Wrong };
 struct Outcome {
     Kind kind;
     int32_t toneChannel;
@@ -118,14 +118,15 @@ bool operator==(const Outcome& a, const Outcome& b) {
 }
 
 // What a layout (none for a mixer type without strips) and a selection ask of
-// a buffer with channelCount channels.
+// a buffer with channelCount channels: one too narrow for the strip's pair
+// passes through whole, as one without a layout does.
 Outcome ExpectedOutcome(int32_t mixerType, int32_t selection, int32_t channelCount) {
     const StripLayout* layout = FindStripLayout(mixerType);
     if (layout == nullptr) {
         return {Kind::PassedThrough, 0};
     }
     const int32_t toneChannel = layout->stripFirstChannel[selection < layout->stripCount ? selection : 0];
-    return toneChannel + 2 > channelCount ? Outcome{Kind::Untouched, 0} : Outcome{Kind::Toned, toneChannel};
+    return toneChannel + 2 > channelCount ? Outcome{Kind::PassedThrough, 0} : Outcome{Kind::Toned, toneChannel};
 }
 
 // The three fields are read one after the other, so a call can pair the layout
@@ -147,7 +148,6 @@ struct AudioFigures {
     int64_t checked = 0;
     int64_t toned = 0;
     int64_t passedThrough = 0;
-    int64_t untouched = 0;
     int64_t unchecked = 0;  // the window wrote over the states of the call meanwhile
     int64_t wrong = 0;
     int64_t firstWrong = NEVER;
@@ -237,9 +237,7 @@ private:
             }
             return;
         }
-        ++(outcome.kind == Kind::Toned           ? figures_.toned
-           : outcome.kind == Kind::PassedThrough ? figures_.passedThrough
-                                                 : figures_.untouched);
+        ++(outcome.kind == Kind::Toned ? figures_.toned : figures_.passedThrough);
     }
 
     Outcome Classify(int32_t channelCount, const float* table, int32_t length, int32_t position) const {
@@ -257,9 +255,7 @@ private:
             }
         }
         const bool positionKept = app_->wavePosition == position;
-        if (guarded == WIDE_CHANNELS * SAMPLE_COUNT && positionKept) {
-            return {Kind::Untouched, 0};
-        }
+        // Every channel of the buffer is written, whatever the layout asks.
         if (guarded != (WIDE_CHANNELS - channelCount) * SAMPLE_COUNT) {
             return {Kind::Wrong, 0};
         }
@@ -454,15 +450,15 @@ TEST(AudioStress, EveryBufferIsWhatAStateOfItsCallAsksForAndNoClickIsLost) {
     const AudioFigures& buffers = audio.figures();
     const WindowFigures& clicks = windowSide.figures();
     std::printf(
-        "buffers checked %lld: tone %lld, pass-through %lld, untouched %lld, unchecked %lld, wrong %lld "
+        "buffers checked %lld: tone %lld, pass-through %lld, unchecked %lld, wrong %lld "
         "(first at buffer %lld)\nlayout changes and clicks %lld: clicks %lld, selections reset %lld, "
         "clicks lost %lld (first at buffer %lld)\n",
         static_cast<long long>(buffers.checked), static_cast<long long>(buffers.toned),
-        static_cast<long long>(buffers.passedThrough), static_cast<long long>(buffers.untouched),
-        static_cast<long long>(buffers.unchecked), static_cast<long long>(buffers.wrong),
-        static_cast<long long>(buffers.firstWrong), static_cast<long long>(layoutChanges.load()),
-        static_cast<long long>(clicks.clicks), static_cast<long long>(clicks.resets),
-        static_cast<long long>(clicks.lostClicks), static_cast<long long>(clicks.firstLostClick));
+        static_cast<long long>(buffers.passedThrough), static_cast<long long>(buffers.unchecked),
+        static_cast<long long>(buffers.wrong), static_cast<long long>(buffers.firstWrong),
+        static_cast<long long>(layoutChanges.load()), static_cast<long long>(clicks.clicks),
+        static_cast<long long>(clicks.resets), static_cast<long long>(clicks.lostClicks),
+        static_cast<long long>(clicks.firstLostClick));
     EXPECT_EQ(buffers.wrong, 0);
     EXPECT_EQ(clicks.lostClicks, 0);
     EXPECT_GE(buffers.checked, AUDIO_BUFFERS);

@@ -210,8 +210,9 @@ before-buffer 188 open 44100" "$(summary_lines event)"
 }
 
 # Buffers before the first open get silence on the strip; a change of block
-# size keeps the tone continuous; a buffer too narrow for the strip's pair is
-# left untouched, and the tone resumes where it stopped when the width is back.
+# size keeps the tone continuous; a buffer too narrow for the strip's pair
+# passes through whole, and the tone resumes where it stopped when the width
+# is back.
 scenario_stream_shape() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=3 MIXER_SIM_BUFFERS_BEFORE_OPEN=4 \
         MIXER_SIM_TIMELINE="block@1:128 channels@2:1 channels@2.5:22"
@@ -219,7 +220,7 @@ scenario_stream_shape() {
     wait_state complete 20
     check_segments "buffers 0-3 silence 0,1
 buffers 4-471 tone 0,1
-buffers 472-659 untouched
+buffers 472-659 pass-through
 buffers 660-846 tone 0,1"
     close_and_check
 }
@@ -254,6 +255,7 @@ before-buffer 94 close" "$(summary_lines event)"
 buffers 1-93 broken" "^buffer 1 channel 0 sample 0 "
     check_simulator_with skip-channel "buffers 0-93 tone 0,1" "^buffer 0 channel 21 .*left untouched"
     check_simulator_with double-gain "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
+    check_simulator_with no-output "buffers 0-93 broken" "^buffer 0 channel 0 .*left untouched"
 }
 
 # What Explorer's Properties and the loader read from the exe: the version

@@ -22,7 +22,10 @@ enum ClientFault {
     FAULT_PHASE_RESET,   // the tone restarts at position 0 with every buffer
     FAULT_SKIP_CHANNEL,  // the last channel is not copied
     FAULT_DOUBLE_GAIN,   // the tone scaled by 0.1 in double, not by 0.1f
+    FAULT_NO_OUTPUT,     // returns without writing any output
 };
+
+constexpr int32_t NO_PAIR = -1;
 
 struct FaultName {
     const char* name;
@@ -37,6 +40,7 @@ constexpr FaultName FAULT_NAMES[] = {
     {"phase-reset", FAULT_PHASE_RESET},
     {"skip-channel", FAULT_SKIP_CHANNEL},
     {"double-gain", FAULT_DOUBLE_GAIN},
+    {"no-output", FAULT_NO_OUTPUT},
 };
 
 struct Client {
@@ -73,9 +77,23 @@ void CopyChannel(const Client* client, const float* input, float* output, int32_
     std::memcpy(output, input, static_cast<size_t>(count) * sizeof(float));
 }
 
+// Copies every channel but the pair's; all of them for NO_PAIR.
+void CopyOthers(const Client* client, const AudioBuffer* buffer, int32_t pair) {
+    const int32_t copied = client->fault == FAULT_SKIP_CHANNEL ? buffer->channelCount - 1 : buffer->channelCount;
+    for (int32_t c = 0; c < copied; ++c) {
+        if (pair == NO_PAIR || (c != pair && c != pair + 1)) {
+            CopyChannel(client, buffer->inputs[c], buffer->outputs[c], buffer->sampleCount);
+        }
+    }
+}
+
 void Render(Client* client, const AudioBuffer* buffer) {
+    if (client->fault == FAULT_NO_OUTPUT) {
+        return;
+    }
     const int32_t pair = client->fault == FAULT_WRONG_PAIR ? 2 : 0;
     if (pair + 2 > buffer->channelCount) {
+        CopyOthers(client, buffer, NO_PAIR);
         return;
     }
     if (client->fault == FAULT_PHASE_RESET) {
@@ -89,12 +107,7 @@ void Render(Client* client, const AudioBuffer* buffer) {
             client->position = (client->position + 1) % client->tone.length;
         }
     }
-    const int32_t copied = client->fault == FAULT_SKIP_CHANNEL ? buffer->channelCount - 1 : buffer->channelCount;
-    for (int32_t c = 0; c < copied; ++c) {
-        if (c != pair && c != pair + 1) {
-            CopyChannel(client, buffer->inputs[c], buffer->outputs[c], buffer->sampleCount);
-        }
-    }
+    CopyOthers(client, buffer, pair);
 }
 
 int32_t WINAPI ClientCallback(void* user, int32_t command, void* data, int32_t /*reserved*/) {
@@ -147,7 +160,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs(
             "usage: sim_client LIBRARY_PATH none|wrong-pair|one-channel|float-copy|phase-reset|"
-            "skip-channel|double-gain\n",
+            "skip-channel|double-gain|no-output\n",
             stderr);
         return 2;
     }

@@ -180,7 +180,7 @@ struct InputCase {
     int32_t sampleCount;
     bool streamOpen;
     int32_t toneChannel;  // first of the two channels that get the tone, or NO_TONE
-    bool untouched;       // no output sample written, no input read
+    bool untouched;       // a negative count: no output sample written, no input read
     int32_t selectedStripAfter;
 };
 
@@ -188,7 +188,11 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
     const InputCase cases[] = {
         {"five strips, strip 2, 22 channels", 5, TYPE2, 2, 22, 256, true, 4, false, 2},
         {"three strips, strip 2, 12 channels", 3, TYPE1, 2, 12, 256, true, 4, false, 2},
-        {"eight strips, strip 7, 27 channels", 8, TYPE3, 7, 27, 256, true, NO_TONE, true, 7},
+        {"eight strips, strip 7, 27 channels", 8, TYPE3, 7, 27, 256, true, NO_TONE, false, 7},
+        {"eight strips, strip 7, 22 channels", 8, TYPE3, 7, 22, 256, true, NO_TONE, false, 7},
+        {"five strips, strip 4, 15 channels", 5, TYPE2, 4, 15, 256, true, NO_TONE, false, 4},
+        {"no channels", 5, TYPE2, 2, 0, 256, true, NO_TONE, false, 2},
+        {"strip 7 of three goes back to strip 0, one channel", 3, TYPE1, 7, 1, 256, true, NO_TONE, false, 0},
         {"eight strips, strip 7, 28 channels", 8, TYPE3, 7, 28, 256, true, 26, false, 7},
         {"strip 7 of three goes back to strip 0", 3, TYPE1, 7, 12, 256, true, 0, false, 0},
         {"strip 3 of three, the count itself, goes back to strip 0", 3, TYPE1, 3, 12, 256, true, 0, false, 0},
@@ -247,6 +251,45 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
         const bool rendered = !c.untouched && c.toneChannel != NO_TONE && c.streamOpen && c.sampleCount > 0;
         EXPECT_EQ(app.wavePosition, rendered ? (positionBefore + c.sampleCount) % SAMPLE_RATE : positionBefore);
         EXPECT_EQ(app.selectedStrip.load(), c.selectedStripAfter);
+    }
+}
+
+TEST_F(AudioCallbackTest, BuffersTooNarrowForThePairPassThroughAndTheToneGoesOnWhereItStopped) {
+    constexpr int32_t sampleCount = 100;
+    constexpr int32_t pairFirst = 26;  // strip 7 of eight
+    constexpr int32_t channelCounts[] = {28, 27, 28, 0, 22, 1, 34, 27, 28};
+    Open(SAMPLE_RATE);
+    app.wavePosition = SAMPLE_RATE - 150;  // the second buffer with the tone crosses the wrap point
+    SetLayout(8, TYPE3, 7);
+    const std::vector<float> table(app.waveTable, app.waveTable + SAMPLE_RATE);
+    int32_t position = app.wavePosition;
+    for (size_t buffer = 0; buffer < std::size(channelCounts); ++buffer) {
+        const int32_t channelCount = channelCounts[buffer];
+        SCOPED_TRACE("buffer " + std::to_string(buffer) + " of " + std::to_string(channelCount) + " channels");
+        const bool toned = pairFirst + 2 <= channelCount;
+        rig.Fill(sampleCount);
+        rig.record()->channelCount = channelCount;
+
+        EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0), 0);
+
+        int wrongSamples = 0;
+        for (int32_t channel = 0; channel < AUDIO_MAX_CHANNELS; ++channel) {
+            for (int32_t sample = 0; sample < sampleCount; ++sample) {
+                uint32_t expected = GUARD_BITS;
+                if (toned && channel >= pairFirst && channel < pairFirst + 2) {
+                    expected = Bits(app.toneGain * table[(position + sample) % SAMPLE_RATE]);
+                } else if (channel < channelCount) {
+                    expected = InputBits(channel, sample);
+                }
+                wrongSamples += Bits(rig.output(channel)[sample]) != expected;
+            }
+        }
+        EXPECT_EQ(wrongSamples, 0);
+        if (toned) {
+            position = (position + sampleCount) % SAMPLE_RATE;
+        }
+        EXPECT_EQ(app.wavePosition, position);
+        EXPECT_EQ(app.selectedStrip.load(), 7);
     }
 }
 
