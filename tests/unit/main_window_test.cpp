@@ -468,6 +468,36 @@ TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
 
+// The keyboard reaches the system menu only through TranslateMessage: each
+// message the loop takes is translated, then dispatched, before the next one
+// is taken. The loop sees the start command posted by WM_CREATE, the paint
+// and the click; the close then posts the quit that ends it.
+TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
+    ResetProcess();
+    InstallFakeMixer();
+    fake::QueueWhenIdle(WM_PAINT);
+    fake::QueueWhenIdle(WM_LBUTTONDOWN, 0, PointParam(240, 35));
+
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+
+    std::vector<std::string> loop;
+    for (const fake::Call& call : fake::Calls()) {
+        if (call.function == "TranslateMessage" || call.function == "DispatchMessageA") {
+            loop.push_back(call.function + " " + call.detail);
+        } else if (call.function == "GetMessageA") {
+            loop.push_back(call.function);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const UINT message : {WM_COMMAND, WM_PAINT, WM_LBUTTONDOWN}) {
+        expected.push_back("GetMessageA");
+        expected.push_back("TranslateMessage " + std::to_string(message));
+        expected.push_back("DispatchMessageA " + std::to_string(message));
+    }
+    expected.push_back("GetMessageA");  // the quit: neither translated nor dispatched
+    EXPECT_EQ(loop, expected);
+}
+
 // The road of one click: type 2 installed, a paint, a click on the third button,
 // and the next input buffer carries the tone in that strip's two channels.
 TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive) {
