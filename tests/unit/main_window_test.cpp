@@ -187,6 +187,10 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"no mixer, answer -1", Before::NoMixer, -1, 0, 2, 0, 0, 0, 0},
         {"strips, answer 0", Before::WithStrips, 0, 0, 3, 2, 5, 0, 0},
         {"strips, answer 1", Before::WithStrips, 1, 0, 3, 2, 5, 0, 0},
+        // The mixer usually keeps its type: a tick that read it again would
+        // find it unchanged and leave the layout emptied.
+        {"strips, answer 0, the same type", Before::WithStrips, 0, 0, 2, 2, 5, 0, 0},
+        {"strips, answer 1, the same type", Before::WithStrips, 1, 0, 2, 2, 5, 0, 0},
         {"strips, answer -1 forgets the mixer", Before::WithStrips, -1, 0, 2, 0, 0, 1, 0},
         {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, 4, 0, 0, 0},
         {"no strips, answer -1 forgets the mixer", Before::WithoutStrips, -1, 0, 2, 0, 0, 1, 0},
@@ -233,6 +237,9 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
             EXPECT_EQ(start.lParam, 0);
         }
         EXPECT_EQ(fake::Posts().size(), each.starts) << "the poll posts nothing else";
+        EXPECT_EQ(fake::CallNamesAmong({"OLXR_GetOndaluxType"}).size(),
+                  each.before == Before::NoMixer && each.answer >= 0 ? 1u : 0u)
+            << "the type is read only while no mixer is known";
         EXPECT_EQ(g_app.selectedStrip.load(), 3);
         if (each.mixerType == 0 && each.before != Before::NoMixer) {
             EXPECT_EQ(g_app.stripLabels, labelsBefore) << "forgetting keeps the labels";
