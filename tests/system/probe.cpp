@@ -1,7 +1,7 @@
-// A small Windows tool for the system tests: reads and answers message boxes
-// (owner, text and icon), finds, measures and closes top-level windows by their
-// title, and reads an exe's version resource and manifest as Windows does. It
-// runs in the same Wine session as the program under test; one thread.
+// A small Windows tool for the system tests: reads and answers message boxes,
+// finds, measures and closes top-level windows by their title, and reads an
+// exe's version resource and manifest as Windows does. It runs in the same
+// Wine session as the program under test; one thread.
 #include <windows.h>
 
 #include <cstdio>
