@@ -60,20 +60,24 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 
 // WM_CREATE, and with it the client start, runs inside this call.
 HWND CreateMainWindow(HINSTANCE instance) {
-    return CreateWindowExA(0,                  // no extended style
-                           MAIN_CLASS_NAME,    //
-                           MAIN_WINDOW_TITLE,  //
-                           MAIN_WINDOW_STYLE,  //
-                           CW_USEDEFAULT,      // x
-                           CW_USEDEFAULT,      // y
-                           MAIN_WINDOW_WIDTH,  // frame included
+    // clang-format off
+    return CreateWindowExA(0,                   // no extended style
+                           MAIN_CLASS_NAME,
+                           MAIN_WINDOW_TITLE,
+                           MAIN_WINDOW_STYLE,
+                           CW_USEDEFAULT,       // x
+                           CW_USEDEFAULT,       // y
+                           MAIN_WINDOW_WIDTH,   // frame included
                            MAIN_WINDOW_HEIGHT,
-                           nullptr,  // no parent
-                           nullptr,  // no menu
+                           nullptr,             // no parent
+                           nullptr,             // no menu
                            instance,
-                           nullptr);  // no creation data
+                           nullptr);            // no creation data
+    // clang-format on
 }
 
+// Each message is translated before it is dispatched: without the translation
+// the keyboard never reaches the system menu (Alt+Space opens nothing).
 int RunMessageLoop() {
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {

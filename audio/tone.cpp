@@ -15,13 +15,20 @@ constexpr float TONE_FREQUENCY_HZ = 220.0f;
 constexpr float TONE_GAIN = 0.1f;
 constexpr double TWO_PI = 6.283185307179586;
 
-// Samples per block of ScaleRun: a fixed count that compilers turn into vector
-// code even where they vectorise no loop of unknown length (gcc at -O2).
+// Samples per block of ScaleRun. GCC turns a block of a fixed count into vector
+// code, a loop of unknown length only poorly (-O3) or not at all (-O2). RenderTone
+// of 512 samples against memcpy of 2 x 512 floats, blocked and as one plain loop
+// (bench/README.md): i686 GCC -O3, the shipped exe, 1.00 and 1.37; host GCC -O2
+// 2.0 and 7.5, -O3 1.87 and 2.00; i686 clang -O3 1.46 and 1.34, the one build
+// that the blocks cost (9 %).
 constexpr int32_t SCALE_BLOCK = 8;
 
-// The table, the gain and the two outputs never overlap, which lets the
-// compiler keep the product in a register and write both stores as vectors.
-// Each sample is still one float product rounded once, as in a per-sample loop.
+// __restrict promises that the table and the two outputs do not overlap, which
+// lets the compiler keep the product in a register and write both stores as
+// vectors. The table is ours; that the two output buffers are distinct and lie
+// apart is an assumption about the library's buffers, which it hands over one
+// per channel without saying where they lie. Each sample is still one float
+// product rounded once, as in a per-sample loop.
 void ScaleRun(const float* __restrict source, float gain, float* __restrict left, float* __restrict right,
               int32_t count) REALTIME_SAFE {
     int32_t j = 0;

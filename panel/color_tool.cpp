@@ -1,11 +1,10 @@
-// A colour with its solid pen and brush, made and deleted together. Window thread.
+// A solid pen and brush of one colour, made and deleted together. Window thread.
 #include "panel/color_tool.h"
 
 int CreateColorTool(ColorTool* tool, COLORREF color) {
     if (tool == nullptr) {
         return -1;
     }
-    tool->color = color;
     tool->pen = CreatePen(PS_SOLID, 0, color);  // width 0: always one pixel, whatever the mapping mode
     LOGBRUSH brushDescription = {};
     brushDescription.lbStyle = BS_SOLID;
@@ -18,7 +17,6 @@ int DeleteColorTool(ColorTool* tool) {
     if (tool == nullptr) {
         return -1;
     }
-    tool->color = 0;
     if (tool->pen != nullptr) {
         DeleteObject(tool->pen);
     }

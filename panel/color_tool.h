@@ -1,10 +1,10 @@
-// A colour with its solid pen and brush, made and deleted together. Window thread.
+// A solid pen and brush of one colour, made and deleted together. Window thread.
+// The colour itself is not kept: only the pen and the brush are drawn with.
 #pragma once
 
 #include <windows.h>
 
 struct ColorTool {
-    COLORREF color;
     HPEN pen;
     HBRUSH brush;
 };

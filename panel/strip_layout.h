@@ -28,4 +28,9 @@ const StripLayout* FindStripLayout(int32_t mixerType);
 int32_t FirstChannelArrayLength(const int32_t* stripFirstChannel) REALTIME_SAFE;
 
 // Reads the mixer type and installs its layout; invalidates the window when the type changed.
+// Correct only while mixerType is 0, as both callers (the client start's first
+// poll and the poll timer) make sure: it empties the layout before it reads,
+// and a type read equal to mixerType returns with the layout still empty, so a
+// call while a mixer is known would leave its panel to the banner and the tone
+// to no strip, although the mixer is still there.
 void RefreshStripLayout(AppState* app, HWND window);

@@ -94,7 +94,123 @@ void PrintOwner(HWND box) {
     PrintEscaped("owner", title);
 }
 
-// Waits for the box, tells its owner and text, and presses its OK button.
+// --- the box's icon, read from the screen
+// Under Wine another process's icon handle cannot be compared or read, so the
+// icon is told by its pixels: each system icon is drawn here on black and on
+// white, and the pixels that come out the same on both (the opaque ones) must
+// all be on the screen where the box shows its icon.
+
+struct NamedIcon {
+    const char* name;
+    LPCSTR id;
+};
+
+const NamedIcon SYSTEM_ICONS[] = {
+    {"error", IDI_HAND},
+    {"question", IDI_QUESTION},
+    {"warning", IDI_EXCLAMATION},
+    {"information", IDI_ASTERISK},
+};
+
+BOOL CALLBACK FindIconControl(HWND child, LPARAM parameter) {
+    char className[64] = {};
+    GetClassNameA(child, className, sizeof className);
+    const bool isIcon = (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    if (_stricmp(className, "Static") != 0 || !isIcon || !IsWindowVisible(child)) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(parameter) = child;
+    return FALSE;
+}
+
+struct Pixels {
+    int width;
+    int height;
+    std::vector<COLORREF> values;
+};
+
+// The pixels of a memory bitmap of the given size after `draw` has drawn into it.
+template <typename Draw>
+Pixels DrawAndRead(int width, int height, Draw draw) {
+    Pixels pixels{width, height, {}};
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    draw(memory, screen);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.values.push_back(GetPixel(memory, x, y));
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+Pixels ReadScreen(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    return DrawAndRead(width, height, [&](HDC memory, HDC screen) {
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    });
+}
+
+Pixels DrawIconOn(HICON icon, int width, int height, COLORREF background) {
+    return DrawAndRead(width, height, [&](HDC memory, HDC) {
+        HBRUSH brush = CreateSolidBrush(background);
+        RECT all = {0, 0, width, height};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    });
+}
+
+bool ShowsIcon(const Pixels& shown, LPCSTR id) {
+    HICON icon = LoadIconA(nullptr, id);
+    const Pixels onBlack = DrawIconOn(icon, shown.width, shown.height, RGB(0, 0, 0));
+    const Pixels onWhite = DrawIconOn(icon, shown.width, shown.height, RGB(255, 255, 255));
+    size_t opaque = 0;
+    for (size_t i = 0; i < shown.values.size(); ++i) {
+        if (onBlack.values[i] == onWhite.values[i]) {
+            ++opaque;
+            if (shown.values[i] != onBlack.values[i]) {
+                return false;
+            }
+        }
+    }
+    return opaque > 0;
+}
+
+// "none" when the box has no icon; "unknown" when it shows none of the four
+// before the time-out (the box may still be drawing itself).
+const char* IconOfBox(HWND box, int timeoutMs) {
+    HWND control = nullptr;
+    EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&control));
+    if (control == nullptr || SendMessageA(control, STM_GETICON, 0, 0) == 0) {
+        return "none";
+    }
+    for (int waited = 0;; waited += POLL_MS) {
+        RECT area;
+        GetWindowRect(control, &area);
+        const Pixels shown = ReadScreen(area);
+        for (const NamedIcon& icon : SYSTEM_ICONS) {
+            if (ShowsIcon(shown, icon.id)) {
+                return icon.name;
+            }
+        }
+        if (waited >= timeoutMs) {
+            return "unknown";
+        }
+        Sleep(POLL_MS);
+    }
+}
+
+constexpr int ICON_TIMEOUT_MS = 3000;
+
+// Waits for the box, tells its owner, text and icon, and presses its OK button.
 int AnswerBox(const char* caption, int timeoutMs) {
     HWND box = WaitForTopLevel(caption, true, timeoutMs);
     if (box == nullptr) {
@@ -105,6 +221,7 @@ int AnswerBox(const char* caption, int timeoutMs) {
     EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(text));
     PrintOwner(box);
     PrintEscaped("text", text);
+    std::printf("icon: %s\n", IconOfBox(box, ICON_TIMEOUT_MS));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return 0;
 }

@@ -12,15 +12,18 @@ source "$SOURCE_DIR/tests/system/lib.sh"
 TITLE_TEXT=$WINDOW_TITLE
 
 # The program fails at start: the "Init Error" box with this text, owned by
-# the window being created, then "Failed to create window...", exit code 0.
+# the window being created, then "Failed to create window...", both with the
+# error icon as the screen shows it, exit code 0.
 expect_init_error() {  # text
     local answer
     answer=$(probe box "Init Error" 15000)
     expect_eq "Init Error box text" "text: $1" "$(grep '^text: ' <<<"$answer")"
     expect_eq "Init Error box owner" "owner: $TITLE_TEXT" "$(grep '^owner: ' <<<"$answer")"
+    expect_eq "Init Error box icon" "icon: error" "$(grep '^icon: ' <<<"$answer")"
     answer=$(probe box "Sorry" 10000)
     expect_eq "Sorry box text" "text: Failed to create window..." "$(grep '^text: ' <<<"$answer")"
     expect_eq "Sorry box owner" "owner: none" "$(grep '^owner: ' <<<"$answer")"
+    expect_eq "Sorry box icon" "icon: error" "$(grep '^icon: ' <<<"$answer")"
     wait_program 15
     expect_eq "exit code after a failed start" 0 "$PROGRAM_EXIT"
     expect_eq "main windows left" "count: 0" "$(probe count "$TITLE_TEXT")"

@@ -170,6 +170,25 @@ TEST_F(ClientTest, StartRunsItsStepsInOrderAndRegistersTheCallbackLast) {
     EXPECT_EQ(g_fakeMixer.clientNameSeen, expectedName) << "the name, its zero, and zeros up to byte 64";
 }
 
+// Only a negative login answer is a failure: 1 means the mixer is not running
+// yet, and the program waits for it behind the banner.
+TEST_F(ClientTest, LoginAnswersOfZeroAndAboveStartTheClient) {
+    const std::vector<std::string> throughRegistration = {"OLXR_Login", "OLXR_IsParametersDirty", "OLXR_GetOndaluxType",
+                                                          "OLXR_AudioCallbackRegister"};
+    for (const int32_t answer : {0, 1, 2, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(answer);
+        ResetProcess();
+        ResetAppState(&app);
+        LoginAnswers(answer)();
+
+        const CallMark start;
+        EXPECT_EQ(StartClient(&app, TestWindow()), 1);
+        EXPECT_EQ(start.Since(LIBRARY_CALLS), throughRegistration);
+        EXPECT_EQ(fake::MessageBoxes().size(), 0u);
+        StopClient(&app);
+    }
+}
+
 TEST_F(ClientTest, OnlyARegistrationAnswerOfOneFailsTheStart) {
     struct Case {
         int32_t answer;

@@ -187,6 +187,10 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"no mixer, answer -1", Before::NoMixer, -1, 0, 2, 0, 0, 0, 0},
         {"strips, answer 0", Before::WithStrips, 0, 0, 3, 2, 5, 0, 0},
         {"strips, answer 1", Before::WithStrips, 1, 0, 3, 2, 5, 0, 0},
+        // The mixer usually keeps its type: a tick that read it again would
+        // find it unchanged and leave the layout emptied.
+        {"strips, answer 0, the same type", Before::WithStrips, 0, 0, 2, 2, 5, 0, 0},
+        {"strips, answer 1, the same type", Before::WithStrips, 1, 0, 2, 2, 5, 0, 0},
         {"strips, answer -1 forgets the mixer", Before::WithStrips, -1, 0, 2, 0, 0, 1, 0},
         {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, 4, 0, 0, 0},
         {"no strips, answer -1 forgets the mixer", Before::WithoutStrips, -1, 0, 2, 0, 0, 1, 0},
@@ -233,6 +237,9 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
             EXPECT_EQ(start.lParam, 0);
         }
         EXPECT_EQ(fake::Posts().size(), each.starts) << "the poll posts nothing else";
+        EXPECT_EQ(fake::CallNamesAmong({"OLXR_GetOndaluxType"}).size(),
+                  each.before == Before::NoMixer && each.answer >= 0 ? 1u : 0u)
+            << "the type is read only while no mixer is known";
         EXPECT_EQ(g_app.selectedStrip.load(), 3);
         if (each.mixerType == 0 && each.before != Before::NoMixer) {
             EXPECT_EQ(g_app.stripLabels, labelsBefore) << "forgetting keeps the labels";
@@ -466,6 +473,36 @@ TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
 
     EXPECT_EQ(g_app.selectedStrip.load(), 2) << "the click on the third button arrived";
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+}
+
+// The keyboard reaches the system menu only through TranslateMessage: each
+// message the loop takes is translated, then dispatched, before the next one
+// is taken. The loop sees the start command posted by WM_CREATE, the paint
+// and the click; the close then posts the quit that ends it.
+TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
+    ResetProcess();
+    InstallFakeMixer();
+    fake::QueueWhenIdle(WM_PAINT);
+    fake::QueueWhenIdle(WM_LBUTTONDOWN, 0, PointParam(240, 35));
+
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+
+    std::vector<std::string> loop;
+    for (const fake::Call& call : fake::Calls()) {
+        if (call.function == "TranslateMessage" || call.function == "DispatchMessageA") {
+            loop.push_back(call.function + " " + call.detail);
+        } else if (call.function == "GetMessageA") {
+            loop.push_back(call.function);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const UINT message : {WM_COMMAND, WM_PAINT, WM_LBUTTONDOWN}) {
+        expected.push_back("GetMessageA");
+        expected.push_back("TranslateMessage " + std::to_string(message));
+        expected.push_back("DispatchMessageA " + std::to_string(message));
+    }
+    expected.push_back("GetMessageA");  // the quit: neither translated nor dispatched
+    EXPECT_EQ(loop, expected);
 }
 
 // The road of one click: type 2 installed, a paint, a click on the third button,

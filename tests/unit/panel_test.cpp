@@ -142,7 +142,6 @@ TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
     for (const Tool& each : {Tool{"frame", app.frameTool, FRAME}, Tool{"strip", app.stripTool, STRIP},
                              Tool{"selected", app.selectedTool, SELECTED}}) {
         SCOPED_TRACE(each.name);
-        EXPECT_EQ(each.tool.color, each.color);
         const fake::GdiObjectInfo* pen = fake::GdiObject(each.tool.pen);
         const fake::GdiObjectInfo* brush = fake::GdiObject(each.tool.brush);
         ASSERT_NE(pen, nullptr);
@@ -166,7 +165,6 @@ TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionD
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
     EXPECT_EQ(app.labelFont, nullptr);
     for (const ColorTool* tool : {&app.frameTool, &app.stripTool, &app.selectedTool}) {
-        EXPECT_EQ(tool->color, 0u);
         EXPECT_EQ(tool->pen, nullptr);
         EXPECT_EQ(tool->brush, nullptr);
     }
@@ -177,9 +175,8 @@ TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionD
 
 TEST(ColorTool, DeletionSkipsAPenOrBrushThatWasNeverMade) {
     fake::Reset();
-    ColorTool tool = {RGB(1, 2, 3), nullptr, nullptr};
+    ColorTool tool = {nullptr, nullptr};
     EXPECT_EQ(DeleteColorTool(&tool), 0);
-    EXPECT_EQ(tool.color, 0u);
     EXPECT_EQ(fake::CallNamesAmong({"DeleteObject"}), std::vector<std::string>{});
 }
 

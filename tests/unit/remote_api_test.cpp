@@ -90,6 +90,11 @@ ViewContent String(const std::string& text) {
     return Value(REG_SZ, Terminated(text));
 }
 
+// An unterminated REG_SZ value of byteCount bytes: "C:\", y's, and a backslash last.
+ViewContent Unterminated(size_t byteCount) {
+    return Value(REG_SZ, Bytes("C:\\" + std::string(byteCount - 4, 'y') + "\\"));
+}
+
 // What the registry holds, and the library path the program then asks for
 // (empty: it asks for none and answers BIND_ERR_NOT_INSTALLED). The fake fills
 // the offered buffer beyond a value with nonzero bytes and backslashes.
@@ -122,6 +127,17 @@ std::vector<RegistryCase> RegistryCases() {
          "C:\\Mixer\\" + LIBRARY},
         {"no terminating zero in all 1024 bytes", Value(REG_SZ, Bytes("C:\\" + std::string(1014, 'y') + "\\uninst")),
          NO_KEY, "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        // Unterminated values that end in a backslash: a text cut one byte
+        // short loses that backslash, and the cut then takes the directory too.
+        {"no terminating zero, 9 bytes ending in a backslash", Value(REG_SZ, Bytes("C:\\Mixer\\")), NO_KEY,
+         "C:\\Mixer\\" + LIBRARY},
+        {"no terminating zero, 512 bytes ending in a backslash", Unterminated(512), NO_KEY,
+         "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        {"no terminating zero, 1023 bytes ending in a backslash", Unterminated(1023), NO_KEY,
+         "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        {"no terminating zero, all 1024 bytes ending in a backslash", Unterminated(1024), NO_KEY,
+         "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
+        {"zero bytes: an empty text", Value(REG_SZ, {}), NO_KEY, "\\" + LIBRARY},
         {"text ends at its first zero", String(std::string("C:\\Mixer\\u.exe") + '\0' + "C:\\Other\\x"), NO_KEY,
          "C:\\Mixer\\" + LIBRARY},
         {"no backslash", String("uninst.exe"), NO_KEY, "uninst.exe\\" + LIBRARY},

@@ -99,13 +99,15 @@ private:
     size_t start_;
 };
 
-// A message box as the user sees it: always the error icon with one OK button.
+// A message box as the user sees it: always the error icon with one OK button,
+// application-modal, nothing else. The whole flags are compared: a warning icon,
+// a second button or a modality would each change them.
 inline void ExpectErrorBox(const fake::MessageBoxRecord& box, HWND owner, const std::string& text,
                            const std::string& caption) {
     EXPECT_EQ(box.owner, owner);
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, caption);
-    EXPECT_EQ(box.flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_APPLMODAL)) << "flags " << box.flags;
 }
 
 // Posted CMD_START_AUDIO commands, wherever they went.
