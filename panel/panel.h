@@ -34,8 +34,11 @@ int SelectStrip(AppState* app, HWND window, int32_t strip);
 // WM_KEYDOWN. Left and Right go to the neighbouring strip without wrapping, Home
 // and End to the first and the last, the digits 1 to 8 (top row and keypad) to
 // that strip; a key whose strip is not present does nothing. Other keys get the
-// default handling, whose answer this returns; the panel's keys answer 0.
+// default handling, whose answer this returns; the panel's keys, and any key
+// handed a null record, answer 0.
 LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData);
+
+// These two need a record: the accessible object, their one caller, always has it.
 
 // The button of a slot in client coordinates, from the row of the last paint.
 RECT StripButtonRect(const AppState* app, int slot);
