@@ -9,6 +9,8 @@
 
 #include "panel/color_tool.h"
 
+class StripListAccessible;
+
 constexpr int CMD_START_AUDIO = 200;
 constexpr UINT_PTR IDT_PARAM_POLL = 16489;
 constexpr UINT PARAM_POLL_PERIOD_MS = 500;
@@ -42,6 +44,7 @@ struct AppState {
     float* waveTable;
     int32_t waveLength;
     int32_t wavePosition;
+    StripListAccessible* accessible;  // made at a screen reader's first request; window thread only
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "strip fields must be lock-free");

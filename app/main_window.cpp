@@ -6,6 +6,7 @@
 
 #include "app/client.h"
 #include "host/remote_api.h"
+#include "panel/accessible.h"
 #include "panel/panel.h"
 #include "panel/strip_layout.h"
 
@@ -96,6 +97,7 @@ void PostStartAudio(const AppState* app) {
 }
 
 void OnDestroy(AppState* app, HWND window) {
+    DisconnectAccessible(app);
     if (app->timerId != 0) {
         KillTimer(window, app->timerId);
     }
@@ -125,6 +127,7 @@ void FindMixer(AppState* app, HWND window) {
     }
     RefreshStripLayout(app, window);
     if (app->stripCount.load(std::memory_order_acquire) > 0) {
+        NotifyLayoutChanged(window);
         PostStartAudio(app);
     }
 }
@@ -138,6 +141,7 @@ void ForgetMixer(AppState* app, HWND window) {
     app->mixerType = 0;
     app->stripCount.store(0, std::memory_order_release);
     InvalidateRect(window, nullptr, TRUE);
+    NotifyLayoutChanged(window);
 }
 
 }  // namespace
@@ -190,6 +194,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(&g_app, window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
         return 0;
+    case WM_KEYDOWN:
+        return OnKeyDown(&g_app, window, wParam, lParam);
+    case WM_GETOBJECT:
+        return OnGetObject(&g_app, window, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

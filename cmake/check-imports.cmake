@@ -5,7 +5,10 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${EXE}")
 endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-set(allowed kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll)
+# oleacc.dll answers a screen reader's request with the window's accessible
+# object (LresultFromObject) and oleaut32.dll makes the texts it reads
+# (SysAllocString); both are part of every Windows since 2000.
+set(allowed kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll oleacc.dll oleaut32.dll)
 foreach(line IN LISTS imports)
     string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
     string(STRIP "${dll}" dll)

@@ -1,5 +1,5 @@
 // The window's drawing (strip row or banner, status box) and the choice of strip
-// by mouse. Window thread; the audio callback only reads selectedStrip.
+// by mouse and keyboard. Window thread; the audio callback only reads selectedStrip.
 #include "panel/panel.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "panel/accessible.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ constexpr LONG STATUS_BOTTOM_MARGIN = 20;
 constexpr LONG SLOT_GAP = 10;
 
 constexpr UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-constexpr char BANNER_TEXT[] = "Ondalux Audio Component is not running... Launch Ondalux";
 constexpr char STATUS_FORMAT[] = "Play Stereo Sinus %0.1f Hz / %0.1f dB";
-constexpr size_t STATUS_TEXT_SIZE = 128;
 
 // Below this gain the logarithm means nothing to a listener; the level then reads -100 dB.
 constexpr float SILENT_GAIN = 1e-5f;
@@ -151,8 +150,7 @@ void DrawStatusBox(const AppState* app, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, STATUS_TEXT_COLOR);
     char statusText[STATUS_TEXT_SIZE];
-    std::snprintf(statusText, sizeof statusText, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
-                  LevelInDecibels(app->toneGain));
+    FormatStatusText(app, statusText);
     DrawTextBox(dc, app->statusRect, statusText);
     RestoreTools(dc, found);
 }
@@ -163,6 +161,36 @@ LOGFONTA LabelFontDescription() {
     description.lfWeight = LABEL_FONT_WEIGHT;
     std::memcpy(description.lfFaceName, LABEL_FONT_FACE, sizeof LABEL_FONT_FACE);
     return description;
+}
+
+// The keys' answer when they name no strip at all, as opposed to one that is not present.
+constexpr int32_t NOT_A_STRIP_KEY = INT32_MIN;
+
+int32_t StripForKey(WPARAM key, int32_t current, int32_t stripCount) {
+    if (key >= '1' && key <= '8') {
+        return static_cast<int32_t>(key - '1');
+    }
+    if (key >= VK_NUMPAD1 && key <= VK_NUMPAD8) {
+        return static_cast<int32_t>(key - VK_NUMPAD1);
+    }
+    switch (key) {
+    case VK_LEFT:
+        return current - 1;
+    case VK_RIGHT:
+        return current + 1;
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return stripCount - 1;
+    default:
+        return NOT_A_STRIP_KEY;
+    }
+}
+
+// The strip the tone is on: the audio callback plays strip 0 for a selection out of range.
+int32_t PlayingStrip(const AppState* app, int32_t stripCount) {
+    const int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
+    return selected >= 0 && selected < stripCount ? selected : 0;
 }
 
 }  // namespace
@@ -242,14 +270,44 @@ int HitTestStrip(const AppState* app, int x, int y) {
     return -1;
 }
 
-// A null record hits no slot, so it is never touched here.
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y) {
     const int id = HitTestStrip(app, x, y);
-    if (id < STRIP_ID_BASE || id >= STRIP_ID_BASE + app->stripCount.load(std::memory_order_acquire)) {
-        return;
+    if (id >= STRIP_ID_BASE) {
+        SelectStrip(app, window, id - STRIP_ID_BASE);
     }
-    app->selectedStrip.store(id - STRIP_ID_BASE, std::memory_order_release);
+}
+
+int SelectStrip(AppState* app, HWND window, int32_t strip) {
+    if (app == nullptr || strip < 0 || strip >= app->stripCount.load(std::memory_order_acquire)) {
+        return -1;
+    }
+    app->selectedStrip.store(strip, std::memory_order_release);
     HDC dc = GetDC(window);
     DrawStripRow(app, dc);
     ReleaseDC(window, dc);
+    NotifyStripSelected(window, strip);
+    return 0;
+}
+
+LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData) {
+    if (app == nullptr) {
+        return 0;
+    }
+    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
+    const int32_t strip = StripForKey(key, PlayingStrip(app, stripCount), stripCount);
+    if (strip == NOT_A_STRIP_KEY) {
+        return DefWindowProcA(window, WM_KEYDOWN, key, keyData);
+    }
+    SelectStrip(app, window, strip);
+    return 0;
+}
+
+RECT StripButtonRect(const AppState* app, int slot) {
+    const RECT row = app->stripRowRect;
+    return SlotRect(row, SlotWidth(row), slot);
+}
+
+void FormatStatusText(const AppState* app, char* text) {
+    std::snprintf(text, STATUS_TEXT_SIZE, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
+                  LevelInDecibels(app->toneGain));
 }

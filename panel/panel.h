@@ -1,12 +1,17 @@
-// The window's drawing and the choice of strip by mouse. Window thread.
+// The window's drawing and the choice of strip by mouse and keyboard. Window thread.
 #pragma once
 
 #include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
 
 struct AppState;
 
 constexpr int STRIP_SLOTS = 8;
 constexpr int STRIP_ID_BASE = 50;
+constexpr char BANNER_TEXT[] = "Ondalux Audio Component is not running... Launch Ondalux";
+constexpr size_t STATUS_TEXT_SIZE = 128;
 
 // Handed a null record, each of these changes nothing: those with a result answer -1.
 
@@ -20,6 +25,26 @@ void DrawStripRow(AppState* app, HDC dc);
 int HitTestStrip(const AppState* app, int x, int y);
 
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y);
+
+// What a click on the button of a present strip does, for the mouse, the keys and
+// a screen reader alike: the selection, the row redrawn, the selection event. 0, or
+// -1 when the strip is not present, and then nothing changes.
+int SelectStrip(AppState* app, HWND window, int32_t strip);
+
+// WM_KEYDOWN. Left and Right go to the neighbouring strip without wrapping, Home
+// and End to the first and the last, the digits 1 to 8 (top row and keypad) to
+// that strip; a key whose strip is not present does nothing. Other keys get the
+// default handling, whose answer this returns; the panel's keys, and any key
+// handed a null record, answer 0.
+LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData);
+
+// These two need a record: the accessible object, their one caller, always has it.
+
+// The button of a slot in client coordinates, from the row of the last paint.
+RECT StripButtonRect(const AppState* app, int slot);
+
+// The status line's text, into a buffer of STATUS_TEXT_SIZE characters.
+void FormatStatusText(const AppState* app, char* text);
 
 // The level the status line shows: 20 log10 of the gain, or -100 dB for a gain
 // below 0.00001 (the float nearest to it) or not a number.

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -96,6 +98,12 @@ struct State {
 
     std::deque<Library> libraries;
     std::vector<std::string> loadLibraryPaths;
+
+    POINT clientOrigin{0, 0};
+    std::vector<fake::WinEventRecord> winEvents;
+    std::map<LRESULT, IUnknown*> objectsForClients;
+    LRESULT nextObjectResult = 0x0ACC0001;
+    std::set<BSTR> strings;
 
     uintptr_t nextHandle = 0x1000;
 };
@@ -279,6 +287,12 @@ namespace fake {
 
 void Reset() {
     Lock lock(g_lock);
+    for (auto& [result, object] : g_state.objectsForClients) {
+        object->Release();
+    }
+    for (BSTR text : g_state.strings) {
+        delete[] text;
+    }
     g_state = State{};
 }
 
@@ -413,6 +427,40 @@ void FailGetClientRect() {
 void SetMutexBehaviour(MutexBehaviour behaviour) {
     Lock lock(g_lock);
     g_state.mutexBehaviour = behaviour;
+}
+
+void SetClientOrigin(POINT origin) {
+    Lock lock(g_lock);
+    g_state.clientOrigin = origin;
+}
+
+std::vector<WinEventRecord> WinEvents() {
+    Lock lock(g_lock);
+    return g_state.winEvents;
+}
+
+IAccessible* TakeAccessible(LRESULT result) {
+    IUnknown* object = nullptr;
+    {
+        Lock lock(g_lock);
+        auto found = g_state.objectsForClients.find(result);
+        if (found == g_state.objectsForClients.end()) {
+            Fail("TakeAccessible of " + std::to_string(result) + ", which LresultFromObject never gave or was taken");
+        }
+        object = found->second;
+        g_state.objectsForClients.erase(found);
+    }
+    void* accessible = nullptr;
+    if (object->QueryInterface(IID_IAccessible, &accessible) != S_OK) {
+        Fail("TakeAccessible: the object is no IAccessible");
+    }
+    object->Release();
+    return static_cast<IAccessible*>(accessible);
+}
+
+int LiveStrings() {
+    Lock lock(g_lock);
+    return static_cast<int>(g_state.strings.size());
 }
 
 const GdiObjectInfo* GdiObject(HGDIOBJ object) {
@@ -598,6 +646,27 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         }
     }
     Fail("GetProcAddress on a module that was never loaded");
+}
+
+// Only the ANSI texts the program is made of: a byte beyond ASCII would need a code page.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength) {
+    Lock lock(g_lock);
+    if (codePage != CP_ACP || flags != 0 || length != -1) {
+        Fail("MultiByteToWideChar is faked for CP_ACP, no flags and a zero-terminated text only");
+    }
+    const int needed = static_cast<int>(std::strlen(text)) + 1;
+    if (std::any_of(text, text + needed, [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
+        Fail(std::string("MultiByteToWideChar of a byte beyond ASCII in \"") + text + "\"");
+    }
+    if (wideLength == 0) {
+        return needed;
+    }
+    if (wideLength < needed) {
+        g_state.lastError = ERROR_INSUFFICIENT_BUFFER;
+        return 0;
+    }
+    std::copy(text, text + needed, wide);
+    return needed;
 }
 
 // ---------------------------------------------------------------- advapi32
@@ -927,6 +996,65 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     RecordLocked("DrawTextA", "\"" + drawn + "\"");
     RecordDrawing(fake::DrawKind::Text, dc, *rect, drawn, format);
     return 24;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point) {
+    Lock lock(g_lock);
+    RecordLocked("ClientToScreen", Hex(window));
+    point->x += g_state.clientOrigin.x;
+    point->y += g_state.clientOrigin.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point) {
+    Lock lock(g_lock);
+    RecordLocked("ScreenToClient", Hex(window));
+    point->x -= g_state.clientOrigin.x;
+    point->y -= g_state.clientOrigin.y;
+    return TRUE;
+}
+
+void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId) {
+    Lock lock(g_lock);
+    RecordLocked("NotifyWinEvent", std::to_string(event) + " " + Hex(window) + " " + std::to_string(objectId) + " " +
+                                       std::to_string(childId));
+    g_state.winEvents.push_back({event, window, objectId, childId});
+}
+
+// ---------------------------------------------------------------- oleacc, oleaut32
+
+// The reference it adds is the client's, as the system's is until a client takes the object.
+LRESULT LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
+    Lock lock(g_lock);
+    RecordLocked("LresultFromObject", std::to_string(wParam));
+    if (!IsEqualIID(riid, IID_IAccessible) || object == nullptr) {
+        Fail("LresultFromObject is faked for an IAccessible only");
+    }
+    object->AddRef();
+    const LRESULT result = g_state.nextObjectResult++;
+    g_state.objectsForClients[result] = object;
+    return result;
+}
+
+BSTR SysAllocString(const OLECHAR* text) {
+    Lock lock(g_lock);
+    const size_t length = std::wcslen(text);
+    BSTR copy = new OLECHAR[length + 1];
+    std::copy(text, text + length + 1, copy);
+    g_state.strings.insert(copy);
+    return copy;
+}
+
+void SysFreeString(BSTR text) {
+    Lock lock(g_lock);
+    if (text == nullptr) {
+        return;
+    }
+    if (g_state.strings.erase(text) == 0) {
+        Violation("SysFreeString of a string SysAllocString never made, or freed twice");
+        return;
+    }
+    delete[] text;
 }
 
 // ---------------------------------------------------------------- gdi32

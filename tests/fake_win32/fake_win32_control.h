@@ -1,6 +1,7 @@
 // What a test can script in the fake Win32 layer, and what it can read back.
 #pragma once
 
+#include <oleacc.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -109,6 +110,27 @@ void FailGetClientRect();       // from now on GetClientRect answers FALSE and w
 
 enum class MutexBehaviour { Created, AlreadyExists, Fails };
 void SetMutexBehaviour(MutexBehaviour behaviour);
+
+// Where the client area's origin lies on the screen; default (0, 0).
+void SetClientOrigin(POINT origin);
+
+// --- accessibility
+struct WinEventRecord {
+    DWORD event;
+    HWND window;
+    LONG objectId;
+    LONG childId;
+};
+std::vector<WinEventRecord> WinEvents();
+
+// The object behind an answer of LresultFromObject, with the reference that
+// call added, now the caller's (as ObjectFromLresult gives it to a client).
+// Aborts on an answer it never gave or already handed out. Objects never
+// taken are released at Reset, as the system drops them.
+IAccessible* TakeAccessible(LRESULT result);
+
+// Strings made by SysAllocString and not yet freed.
+int LiveStrings();
 
 // --- GDI
 enum class GdiKind { Pen, Brush, Font, Stock };

@@ -19,6 +19,7 @@ typedef unsigned int UINT;
 typedef int32_t LONG;
 typedef uint16_t ATOM;
 typedef wchar_t WCHAR;
+typedef WCHAR* LPWSTR;
 typedef char CHAR;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
@@ -151,17 +152,34 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_GETOBJECT 0x003D
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
+#define WM_KEYDOWN 0x0100
+#define WM_SYSKEYDOWN 0x0104
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_LBUTTONDOWN 0x0201
+
+// Virtual keys; the digits are their characters '0' to '9'
+#define VK_SPACE 0x20
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_F4 0x73
 
 // Errors
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MORE_DATA 234L
@@ -169,6 +187,7 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 // Kernel
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0
+#define CP_ACP 0
 
 // Registry
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
@@ -241,6 +260,7 @@ void SetLastError(DWORD error);
 void Sleep(DWORD milliseconds);
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 
 // advapi32
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, HKEY* result);
@@ -272,6 +292,9 @@ BOOL GetClientRect(HWND window, LPRECT rect);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId);
 
 // gdi32
 HGDIOBJ GetStockObject(int object);

@@ -1,8 +1,11 @@
 // A small Windows tool for the system tests: reads and answers message boxes,
-// finds, measures and closes top-level windows by their title, and reads an
-// exe's version resource and manifest as Windows does. It runs in the same
+// finds, measures and closes top-level windows by their title, reads an exe's
+// version resource and manifest as Windows does, and reads a window's
+// accessible tree and acts on it as a screen reader does. It runs in the same
 // Wine session as the program under test; one thread.
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -402,10 +405,118 @@ int DescribeManifest(const char* exe) {
     return 0;
 }
 
+// --- the accessible tree, read from this process as a screen reader reads it
+
+// The caller has initialised COM on this thread.
+IAccessible* ClientObjectOf(const char* title) {
+    HWND window = FindTopLevel(title, false).found;
+    IAccessible* client = nullptr;
+    if (window == nullptr ||
+        AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client)) != S_OK) {
+        return nullptr;
+    }
+    return client;
+}
+
+VARIANT ChildVariant(LONG id) {
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+// A text answer as one line, "-" when there is none.
+void PrintAccessibleText(const char* label, HRESULT result, BSTR text) {
+    char narrow[TEXT_SIZE] = "-";
+    if (result == S_OK && text != nullptr) {
+        WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    }
+    SysFreeString(text);
+    std::printf(" %s=%s", label, narrow);
+}
+
+long NumberOf(HRESULT result, const VARIANT& answer) {
+    return result == S_OK && answer.vt == VT_I4 ? answer.lVal : -1;
+}
+
+// One line per element: "child N: role R state S name=... action=... at X Y W H".
+void PrintElement(IAccessible* client, LONG id) {
+    const VARIANT child = ChildVariant(id);
+    VARIANT role, state;
+    VariantInit(&role);
+    VariantInit(&state);
+    const long roleNumber = NumberOf(client->get_accRole(child, &role), role);
+    const long stateNumber = NumberOf(client->get_accState(child, &state), state);
+    std::printf("child %ld: role %ld state %#lx", static_cast<long>(id), roleNumber, stateNumber);
+    BSTR name = nullptr;
+    const HRESULT named = client->get_accName(child, &name);
+    PrintAccessibleText("name", named, name);
+    BSTR action = nullptr;
+    const HRESULT acts = client->get_accDefaultAction(child, &action);
+    PrintAccessibleText("action", acts, action);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    if (client->accLocation(&left, &top, &width, &height, child) == S_OK) {
+        std::printf(" at %ld %ld %ld %ld", static_cast<long>(left), static_cast<long>(top), static_cast<long>(width),
+                    static_cast<long>(height));
+    }
+    std::putchar('\n');
+}
+
+// The client's origin on the screen, the child count, then every element from the client itself (child 0).
+int DescribeTree(const char* title) {
+    CoInitialize(nullptr);
+    IAccessible* client = ClientObjectOf(title);
+    if (client == nullptr) {
+        std::printf("no accessible object: %s\n", title);
+        CoUninitialize();
+        return 1;
+    }
+    POINT origin = {0, 0};
+    ClientToScreen(FindTopLevel(title, false).found, &origin);
+    std::printf("origin: %ld %ld\n", static_cast<long>(origin.x), static_cast<long>(origin.y));
+    LONG count = 0;
+    client->get_accChildCount(&count);
+    std::printf("children: %ld\n", static_cast<long>(count));
+    for (LONG id = 0; id <= count; ++id) {
+        PrintElement(client, id);
+    }
+    client->Release();
+    CoUninitialize();
+    return 0;
+}
+
+int DoDefaultAction(const char* title, LONG id) {
+    CoInitialize(nullptr);
+    IAccessible* client = ClientObjectOf(title);
+    if (client == nullptr) {
+        std::printf("no accessible object: %s\n", title);
+        CoUninitialize();
+        return 1;
+    }
+    const HRESULT result = client->accDoDefaultAction(ChildVariant(id));
+    client->Release();
+    CoUninitialize();
+    std::printf("default action: %#lx\n", static_cast<unsigned long>(result));
+    return result == S_OK ? 0 : 1;
+}
+
+// Brings the window to the front, so that the keys xdotool sends reach it.
+int Activate(const char* title) {
+    HWND window = FindTopLevel(title, false).found;
+    if (window == nullptr) {
+        std::printf("no window: %s\n", title);
+        return 1;
+    }
+    SetForegroundWindow(window);
+    return 0;
+}
+
 int Usage() {
     std::fputs(
         "usage: probe box CAPTION TIMEOUT_MS | window TITLE TIMEOUT_MS | count TITLE |\n"
-        "       count-boxes CAPTION | close TITLE | version EXE | manifest EXE\n",
+        "       count-boxes CAPTION | close TITLE | version EXE | manifest EXE |\n"
+        "       tree TITLE | default-action TITLE CHILD | activate TITLE\n",
         stderr);
     return 2;
 }
@@ -434,6 +545,12 @@ int main(int argc, char** argv) {
         result = DescribeVersion(argv[2]);
     } else if (std::strcmp(command, "manifest") == 0) {
         result = DescribeManifest(argv[2]);
+    } else if (std::strcmp(command, "tree") == 0) {
+        result = DescribeTree(title);
+    } else if (std::strcmp(command, "default-action") == 0) {
+        result = DoDefaultAction(title, argc > 3 ? std::atoi(argv[3]) : -1);
+    } else if (std::strcmp(command, "activate") == 0) {
+        result = Activate(title);
     } else {
         return Usage();
     }

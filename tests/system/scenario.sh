@@ -86,6 +86,153 @@ scenario_click() {
     close_and_check
 }
 
+# --- the keyboard and the accessible tree ------------------------------------
+
+# Keys as the user types them into the main window: the window brought to the
+# front and given the keyboard focus (no window manager here to activate it).
+press() {  # xdotool key names...
+    probe activate "$TITLE_TEXT" >/dev/null
+    xdotool windowfocus --sync "$(window_id)" key --delay 50 "$@"
+}
+
+# The probe's reading of the tree, as a screen reader reads it from another process.
+read_tree() {  # file
+    probe tree "$TITLE_TEXT" >"$1"
+}
+
+tree_line() {  # file child-id: that child's line without its number
+    sed -n "s/^child $2: //p" "$1"
+}
+
+# The children a screen reader hears as checked radio buttons.
+checked_strips() {  # file
+    sed -n 's/^child \([0-9]*\): role 45 state 0x10 .*/\1/p' "$1" | paste -sd' ' -
+}
+
+# Waits until the simulator's last segment has the tone on the given pair.
+wait_tone() {  # pair timeout-seconds
+    local deadline=$((SECONDS + $2))
+    until summary_lines segment | tail -1 | grep -q " tone $1\$"; do
+        if [ $SECONDS -ge $deadline ]; then
+            fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"
+            return 1
+        fi
+        sleep 0.1
+    done
+    pass "the tone moved to $1"
+}
+
+# The pairs of the tone's segments in order, and whether each starts right after the one before.
+segment_route() {
+    summary_lines segment | awk '
+        { split($2, span, "-"); if (NR > 1 && span[1] != last + 1) gap = gap " before " $4
+          last = span[2]; route = route (NR > 1 ? " " : "") $4 }
+        END { print route (gap ? " gaps:" gap : "") }'
+}
+
+# Left and Right step through the strips without wrapping, Home and End go to
+# the ends; each key moves the tone with the next buffer, as a click does.
+scenario_keys() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=8
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    press Left
+    press Right && wait_tone 2,3 10 || return
+    press Right && wait_tone 4,5 10 || return
+    read_tree "$OUT/tree.txt"
+    expect_eq "checked after Right, Right" 3 "$(checked_strips "$OUT/tree.txt")"
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" TTSTTEEE
+    press End && wait_tone 14,15 10 || return
+    press Right Left && wait_tone 6,7 10 || return
+    press Home && wait_tone 0,1 10 || return
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat, each segment right after the one before" "0,1 2,3 4,5 14,15 6,7 0,1" \
+        "$(segment_route)"
+    close_and_check
+}
+
+# The digits on the top row and on the keypad pick their strip; one beyond the
+# strip count does nothing.
+scenario_digit_keys() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=6
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    press 5 && wait_tone 14,15 10 || return
+    read_tree "$OUT/tree.txt"
+    expect_eq "checked after 5" 5 "$(checked_strips "$OUT/tree.txt")"
+    press KP_2 && wait_tone 2,3 10 || return
+    press 8 6 3 && wait_tone 4,5 10 || return
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat: 8 and 6 beyond the five strips moved nothing" "0,1 14,15 2,3 4,5" \
+        "$(segment_route)"
+    close_and_check
+}
+
+# What a screen reader reads: the list of strips as radio buttons, each at its
+# button on the screen, and the status line; the default action of a strip
+# moves the tone, that of the status line is refused.
+scenario_default_action() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=5
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    read_tree "$OUT/tree.txt"
+    local origin_x origin_y
+    read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
+    expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
+    expect_eq "the client" "role 33 state 0 name=- action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
+        "$(tree_line "$OUT/tree.txt" 0)"
+    local i label labels=(P.IN1 P.IN2 P.IN3 V.IN1 V.IN2) state
+    for i in 0 1 2 3 4; do
+        label=${labels[$i]}
+        state=0
+        [ "$i" = 0 ] && state=0x10
+        expect_eq "strip child $((i + 1))" \
+            "role 45 state $state name=$label action=Select at $((origin_x + $(slot_left "$i"))) $((origin_y + 10)) $(($(slot_width) - 10)) 50" \
+            "$(tree_line "$OUT/tree.txt" $((i + 1)))"
+    done
+    expect_eq "the status line" \
+        "role 41 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at $((origin_x + 10)) $((origin_y + 90)) $((CLIENT_W - 20)) $((CLIENT_H - 110))" \
+        "$(tree_line "$OUT/tree.txt" 6)"
+    expect_eq "the default action of V.IN1" "default action: 0" "$(probe default-action "$TITLE_TEXT" 4)"
+    wait_tone 6,7 10 || return
+    expect_eq "the status line has no default action" "default action: 0x80020003" \
+        "$(probe default-action "$TITLE_TEXT" 6)"
+    read_tree "$OUT/tree-after.txt"
+    expect_eq "checked after the default action" 4 "$(checked_strips "$OUT/tree-after.txt")"
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" TTTSTEEE
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "0,1 6,7" "$(segment_route)"
+    close_and_check
+}
+
+# While the mixer is away the client reads the banner's text and has no strip
+# children; when it is back, the strips are back.
+scenario_screen_reader_banner() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/3000"
+    start_with_mixer || return
+    wait_state stopped 20 || return
+    wait_slot_color 0 "$COLOR_STRIP" 3 || return
+    read_tree "$OUT/tree-stopped.txt"
+    expect_eq "children while the mixer is away: the status line only" "children: 1" \
+        "$(grep '^children: ' "$OUT/tree-stopped.txt")"
+    expect_match "the client reads the banner" \
+        '^role 33 state 0 name=Ondalux Audio Component is not running\.\.\. Launch Ondalux action=- at ' \
+        "$(tree_line "$OUT/tree-stopped.txt" 0)"
+    expect_match "the status line" '^role 41 state 0x40 name=Play Stereo Sinus 220\.0 Hz / -20\.0 dB ' \
+        "$(tree_line "$OUT/tree-stopped.txt" 1)"
+    wait_state complete 20
+    wait_slot_color 0 "$COLOR_SELECTED" 3
+    read_tree "$OUT/tree-back.txt"
+    expect_eq "children when the mixer is back" "children: 6" "$(grep '^children: ' "$OUT/tree-back.txt")"
+    expect_match "the client has no name of its own" '^role 33 state 0 name=- ' "$(tree_line "$OUT/tree-back.txt" 0)"
+    close_and_check
+}
+
 # A second start while the program runs ends at once with -1 and no window.
 scenario_second_instance() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1

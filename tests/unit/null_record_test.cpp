@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/client.h"
+#include "panel/accessible.h"
 #include "panel/panel.h"
 #include "shell_test_support.h"
 
@@ -53,6 +54,17 @@ TEST(NullRecord, EachFunctionAnswersMinusOneWhereItHasAResultAndChangesNothing) 
         {"OnLeftButtonDown",
          [&] {
              OnLeftButtonDown(nullptr, window, 20, 20);
+             return 0;
+         },
+         false},
+        {"SelectStrip", [&] { return SelectStrip(nullptr, window, 0); }, true},
+        {"OnKeyDown, for a strip key and for another",
+         [&] { return static_cast<int>(OnKeyDown(nullptr, window, VK_RIGHT, 1) + OnKeyDown(nullptr, window, 'A', 1)); },
+         false},
+        {"OnGetObject", [&] { return static_cast<int>(OnGetObject(nullptr, window, 0, OBJID_CLIENT)); }, false},
+        {"DisconnectAccessible",
+         [] {
+             DisconnectAccessible(nullptr);
              return 0;
          },
          false},

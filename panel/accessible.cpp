@@ -1,0 +1,446 @@
+// The window as a screen reader reads it: one IAccessible whose children are
+// simple elements, numbered as MSAA numbers them from 1: the present strips in
+// slot order, then the status line. Without strips the client carries the
+// banner's text as its name. Window thread: COM calls from other processes
+// arrive through the message loop.
+#include "panel/accessible.h"
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+
+#include "app/app_state.h"
+#include "panel/panel.h"
+
+namespace {
+
+constexpr char SELECT_ACTION[] = "Select";
+static_assert(sizeof BANNER_TEXT <= STATUS_TEXT_SIZE, "every answer fits one text buffer");
+
+enum class Part { Client, Strip, Status, Unknown };
+
+struct Element {
+    Part part;
+    int32_t strip;
+};
+
+// The strips a screen reader is shown: those the row draws, none while the banner stands.
+int32_t PresentStrips(const AppState* app) {
+    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
+    return app->stripLabels == nullptr ? 0 : std::max(stripCount, 0);
+}
+
+LONG StatusChildId(const AppState* app) {
+    return PresentStrips(app) + 1;
+}
+
+Element FindElement(const AppState* app, const VARIANT& child) {
+    if (child.vt != VT_I4) {
+        return {Part::Unknown, 0};
+    }
+    if (child.lVal == CHILDID_SELF) {
+        return {Part::Client, 0};
+    }
+    if (child.lVal >= 1 && child.lVal <= PresentStrips(app)) {
+        return {Part::Strip, child.lVal - 1};
+    }
+    if (child.lVal == StatusChildId(app)) {
+        return {Part::Status, 0};
+    }
+    return {Part::Unknown, 0};
+}
+
+bool IsSelected(const AppState* app, int32_t strip) {
+    return app->selectedStrip.load(std::memory_order_acquire) == strip;
+}
+
+void AnswerNumber(VARIANT* answer, LONG number) {
+    answer->vt = VT_I4;
+    answer->lVal = number;
+}
+
+HRESULT AnswerNothing(VARIANT* answer) {
+    answer->vt = VT_EMPTY;
+    return S_FALSE;
+}
+
+// The texts are ANSI, as the window draws them; a screen reader reads them wide.
+HRESULT AnswerText(const char* text, BSTR* answer) {
+    OLECHAR wide[STATUS_TEXT_SIZE];
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, static_cast<int>(STATUS_TEXT_SIZE)) == 0) {
+        return E_FAIL;
+    }
+    *answer = SysAllocString(wide);
+    return *answer != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+LONG SpanOf(LONG low, LONG high) {
+    return static_cast<LONG>(std::clamp<int64_t>(int64_t{high} - low, 0, INT32_MAX));
+}
+
+HRESULT AnswerLocation(HWND window, const RECT& rect, LONG* left, LONG* top, LONG* width, LONG* height) {
+    POINT origin = {rect.left, rect.top};
+    ClientToScreen(window, &origin);
+    *left = origin.x;
+    *top = origin.y;
+    *width = SpanOf(rect.left, rect.right);
+    *height = SpanOf(rect.top, rect.bottom);
+    return S_OK;
+}
+
+bool Contains(const RECT& rect, const POINT& point) {
+    return rect.left <= point.x && point.x < rect.right && rect.top <= point.y && point.y < rect.bottom;
+}
+
+HRESULT HitTestClient(const AppState* app, HWND window, POINT point, VARIANT* answer) {
+    ScreenToClient(window, &point);
+    const int id = HitTestStrip(app, point.x, point.y);
+    if (id >= STRIP_ID_BASE && id - STRIP_ID_BASE < PresentStrips(app)) {
+        AnswerNumber(answer, id - STRIP_ID_BASE + 1);
+        return S_OK;
+    }
+    if (Contains(app->statusRect, point)) {
+        AnswerNumber(answer, StatusChildId(app));
+        return S_OK;
+    }
+    RECT client = {};
+    GetClientRect(window, &client);
+    if (Contains(client, point)) {
+        AnswerNumber(answer, CHILDID_SELF);
+        return S_OK;
+    }
+    return AnswerNothing(answer);
+}
+
+LONG RoleOf(Part part) {
+    switch (part) {
+    case Part::Strip:
+        return ROLE_SYSTEM_RADIOBUTTON;
+    case Part::Status:
+        return ROLE_SYSTEM_STATICTEXT;
+    default:
+        return ROLE_SYSTEM_LIST;
+    }
+}
+
+LONG StateOf(const AppState* app, const Element& element) {
+    switch (element.part) {
+    case Part::Strip:
+        return IsSelected(app, element.strip) ? STATE_SYSTEM_CHECKED : 0;
+    case Part::Status:
+        return STATE_SYSTEM_READONLY;
+    default:
+        return 0;
+    }
+}
+
+HRESULT AnswerName(const AppState* app, const Element& element, BSTR* name) {
+    switch (element.part) {
+    case Part::Strip:
+        return AnswerText(app->stripLabels[element.strip], name);
+    case Part::Status: {
+        char status[STATUS_TEXT_SIZE];
+        FormatStatusText(app, status);
+        return AnswerText(status, name);
+    }
+    default:
+        return PresentStrips(app) == 0 ? AnswerText(BANNER_TEXT, name) : S_FALSE;
+    }
+}
+
+}  // namespace
+
+// The one COM object of the program. Its first reference is the window's, given
+// up at WM_DESTROY; LresultFromObject adds those of the clients.
+class StripListAccessible final : public IAccessible {
+public:
+    StripListAccessible(AppState* app, HWND window) : app_(app), window_(window) {}
+
+    void Disconnect() {
+        app_ = nullptr;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) && !IsEqualIID(riid, IID_IAccessible)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IAccessible*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return ++references_;
+    }
+
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    // No type library: clients reach the object through IAccessible's own methods.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count == nullptr) {
+            return E_POINTER;
+        }
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (parent == nullptr) {
+            return E_POINTER;
+        }
+        *parent = nullptr;
+        return app_ == nullptr ? RPC_E_DISCONNECTED : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (count == nullptr) {
+            return E_POINTER;
+        }
+        if (app_ == nullptr) {
+            return RPC_E_DISCONNECTED;
+        }
+        *count = StatusChildId(app_);
+        return S_OK;
+    }
+
+    // The children are simple elements, not objects of their own.
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        Element element;
+        const HRESULT found = Find(child, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        return element.part == Part::Client ? E_INVALIDARG : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        Element element;
+        const HRESULT found = FindText(child, name, &element);
+        return found != S_OK ? found : AnswerName(app_, element, name);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return NoText(child, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        return NoText(child, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return NoText(child, help);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* keys) override {
+        return NoText(child, keys);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* helpFile, VARIANT child, LONG*) override {
+        return NoText(child, helpFile);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        Element element;
+        const HRESULT found = FindNumber(child, role, &element);
+        if (found == S_OK) {
+            AnswerNumber(role, RoleOf(element.part));
+        }
+        return found;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        Element element;
+        const HRESULT found = FindNumber(child, state, &element);
+        if (found == S_OK) {
+            AnswerNumber(state, StateOf(app_, element));
+        }
+        return found;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
+        return Nothing(child);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
+        const HRESULT connected = Nothing(children);
+        const int32_t selected = app_ != nullptr ? app_->selectedStrip.load(std::memory_order_acquire) : -1;
+        if (connected != S_FALSE || selected < 0 || selected >= PresentStrips(app_)) {
+            return connected;
+        }
+        AnswerNumber(children, selected + 1);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        Element element;
+        const HRESULT found = FindText(child, action, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        return element.part == Part::Strip ? AnswerText(SELECT_ACTION, action) : DISP_E_MEMBERNOTFOUND;
+    }
+
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        Element element;
+        const HRESULT found = Find(child, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        if (element.part != Part::Strip) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        SelectStrip(app_, window_, element.strip);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+        if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) {
+            return E_POINTER;
+        }
+        Element element;
+        const HRESULT found = Find(child, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        switch (element.part) {
+        case Part::Strip:
+            return AnswerLocation(window_, StripButtonRect(app_, element.strip), left, top, width, height);
+        case Part::Status:
+            return AnswerLocation(window_, app_->statusRect, left, top, width, height);
+        default: {
+            RECT client = {};
+            GetClientRect(window_, &client);
+            return AnswerLocation(window_, client, left, top, width, height);
+        }
+        }
+    }
+
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* child) override {
+        const HRESULT connected = Nothing(child);
+        return connected != S_FALSE ? connected : HitTestClient(app_, window_, POINT{x, y}, child);
+    }
+
+    // The strips are chosen by their default action; nothing here is moved, named or edited.
+    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override {
+        return Disconnected(E_NOTIMPL);
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* end) override {
+        const HRESULT connected = Nothing(end);
+        return connected != S_FALSE ? connected : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override {
+        return Disconnected(E_NOTIMPL);
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override {
+        return Disconnected(E_NOTIMPL);
+    }
+
+private:
+    HRESULT Disconnected(HRESULT connected) const {
+        return app_ == nullptr ? RPC_E_DISCONNECTED : connected;
+    }
+
+    // S_OK with the element, else the error to answer.
+    HRESULT Find(const VARIANT& child, Element* element) const {
+        if (app_ == nullptr) {
+            return RPC_E_DISCONNECTED;
+        }
+        const Element found = FindElement(app_, child);
+        if (found.part == Part::Unknown) {
+            return E_INVALIDARG;
+        }
+        *element = found;
+        return S_OK;
+    }
+
+    HRESULT FindText(const VARIANT& child, BSTR* text, Element* element) const {
+        if (text == nullptr) {
+            return E_POINTER;
+        }
+        *text = nullptr;
+        return Find(child, element);
+    }
+
+    HRESULT FindNumber(const VARIANT& child, VARIANT* number, Element* element) const {
+        if (number == nullptr) {
+            return E_POINTER;
+        }
+        number->vt = VT_EMPTY;
+        return Find(child, element);
+    }
+
+    HRESULT NoText(const VARIANT& child, BSTR* text) const {
+        Element element;
+        const HRESULT found = FindText(child, text, &element);
+        return found != S_OK ? found : DISP_E_MEMBERNOTFOUND;
+    }
+
+    // S_FALSE with an empty answer while connected, for the callers to fill in.
+    HRESULT Nothing(VARIANT* answer) const {
+        if (answer == nullptr) {
+            return E_POINTER;
+        }
+        AnswerNothing(answer);
+        return Disconnected(S_FALSE);
+    }
+
+    ULONG references_ = 1;
+    AppState* app_;
+    HWND window_;
+};
+
+LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
+    if (app == nullptr) {
+        return 0;
+    }
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT) {
+        return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
+    }
+    if (app->accessible == nullptr) {
+        app->accessible = new (std::nothrow) StripListAccessible(app, window);
+    }
+    if (app->accessible == nullptr) {
+        return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
+    }
+    return LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+}
+
+void DisconnectAccessible(AppState* app) {
+    if (app == nullptr || app->accessible == nullptr) {
+        return;
+    }
+    app->accessible->Disconnect();
+    app->accessible->Release();
+    app->accessible = nullptr;
+}
+
+void NotifyStripSelected(HWND window, int32_t strip) {
+    NotifyWinEvent(EVENT_OBJECT_SELECTION, window, OBJID_CLIENT, strip + 1);
+}
+
+void NotifyLayoutChanged(HWND window) {
+    NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
+}

@@ -1,0 +1,533 @@
+// The strips by keyboard and by screen reader: the keys, the accessible tree per
+// layout and selection, its default action and hit test, the events raised, and
+// the object's disconnection at WM_DESTROY. Test thread.
+#include <gtest/gtest.h>
+
+#include <oleacc.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "panel/accessible.h"
+#include "panel/panel.h"
+#include "shell_test_support.h"
+
+namespace {
+
+using namespace shell_test;
+
+constexpr POINT CLIENT_ORIGIN = {300, 400};
+constexpr LRESULT STRIP_KEY_ANSWER = 0;
+constexpr LPARAM ALT_DOWN = LPARAM{1} << 29;
+
+struct ReleaseObject {
+    void operator()(IUnknown* object) const {
+        object->Release();
+    }
+};
+using Accessible = std::unique_ptr<IAccessible, ReleaseObject>;
+
+VARIANT Child(LONG id) {
+    VARIANT child = {};
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+// The text a client reads, freed as a client frees it; "-" for no text.
+std::string TakeText(HRESULT result, BSTR text) {
+    std::string narrow = result == S_OK && text != nullptr ? "" : "-";
+    for (const OLECHAR* c = text; c != nullptr && *c != 0; ++c) {
+        narrow += static_cast<char>(*c);
+    }
+    SysFreeString(text);
+    return narrow;
+}
+
+std::string Number(HRESULT result, const VARIANT& answer) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%#x",
+                  result == S_OK && answer.vt == VT_I4 ? static_cast<unsigned>(answer.lVal) : 0xDEADu);
+    return text;
+}
+
+// One element as a screen reader reads it: "role R state S name=N action=A at X Y W H".
+std::string Describe(IAccessible* client, LONG id) {
+    const VARIANT child = Child(id);
+    VARIANT role = {}, state = {};
+    const HRESULT roleResult = client->get_accRole(child, &role);
+    const HRESULT stateResult = client->get_accState(child, &state);
+    BSTR name = nullptr, action = nullptr;
+    const HRESULT nameResult = client->get_accName(child, &name);
+    const HRESULT actionResult = client->get_accDefaultAction(child, &action);
+    LONG left = -1, top = -1, width = -1, height = -1;
+    const HRESULT locationResult = client->accLocation(&left, &top, &width, &height, child);
+    char location[64];
+    std::snprintf(location, sizeof location, "at %d %d %d %d", left, top, width, height);
+    return "role " + Number(roleResult, role) + " state " + Number(stateResult, state) +
+           " name=" + TakeText(nameResult, name) + " action=" + TakeText(actionResult, action) + " " +
+           (locationResult == S_OK ? location : "nowhere");
+}
+
+std::vector<std::string> DescribeTree(IAccessible* client) {
+    LONG count = -1;
+    EXPECT_EQ(client->get_accChildCount(&count), S_OK);
+    std::vector<std::string> lines;
+    for (LONG id = 0; id <= count; ++id) {
+        lines.push_back(Describe(client, id));
+    }
+    return lines;
+}
+
+// Slot i of the default 784-pixel client area is (10 + 95i, 10, 95 + 95i, 60), shifted to the screen.
+std::string StripLine(int slot, const char* label, bool checked) {
+    char line[128];
+    std::snprintf(line, sizeof line, "role 0x2d state %s name=%s action=Select at %d 410 85 50", checked ? "0x10" : "0",
+                  label, 310 + 95 * slot);
+    return line;
+}
+
+const std::string STATUS_LINE =
+    "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 310 490 764 51";
+const std::string NAMELESS_CLIENT = "role 0x21 state 0 name=- action=- at 300 400 784 161";
+const std::string BANNER_CLIENT =
+    "role 0x21 state 0 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 161";
+
+// A started program with its window painted once, its client area at CLIENT_ORIGIN on the screen.
+class AccessibleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProcess();
+        InstallFakeMixer();
+        fake::SetClientOrigin(CLIENT_ORIGIN);
+        window = CreateMainWindowForTest();
+        ASSERT_NE(window, nullptr);
+        Send(window, WM_PAINT);
+    }
+
+    void TearDown() override {
+        if (!destroyed) {
+            Send(window, WM_DESTROY);
+        }
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+        EXPECT_EQ(fake::LiveStrings(), 0) << "every text a client read was freed, and no other made";
+    }
+
+    // The layout (null: none) and selection a case starts from.
+    void Show(const StripLayout* layout, int32_t selected) {
+        g_app.stripCount.store(0);
+        g_app.stripLabels = nullptr;
+        if (layout != nullptr) {
+            InstallLayout(&g_app, *layout);
+        }
+        g_app.selectedStrip.store(selected);
+    }
+
+    // The client object as a screen reader gets it: WM_GETOBJECT, then the object behind the answer.
+    Accessible ClientObject() {
+        const LRESULT answer = Send(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+        return Accessible(fake::TakeAccessible(answer));
+    }
+
+    HWND window = nullptr;
+    bool destroyed = false;
+};
+
+TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        std::vector<std::string> tree;
+        std::string selection;  // what get_accSelection answers
+    };
+    const Case cases[] = {
+        {"five strips, the third selected",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", true),
+          StripLine(3, "V.IN1", false), StripLine(4, "V.IN2", false), STATUS_LINE},
+         "0x3"},
+        {"three strips, the first selected",
+         &STRIP_LAYOUT_TYPE1,
+         0,
+         {NAMELESS_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+          STATUS_LINE},
+         "0x1"},
+        {"eight strips, the last selected",
+         &STRIP_LAYOUT_TYPE3,
+         7,
+         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", false),
+          StripLine(3, "P.IN4", false), StripLine(4, "P.IN5", false), StripLine(5, "V.IN1", false),
+          StripLine(6, "V.IN2", false), StripLine(7, "V.IN3", true), STATUS_LINE},
+         "0x8"},
+        {"a selection beyond the three strips checks none",
+         &STRIP_LAYOUT_TYPE1,
+         6,
+         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+          STATUS_LINE},
+         "0xdead"},
+        {"no layout: the client reads the banner", nullptr, 0, {BANNER_CLIENT, STATUS_LINE}, "0xdead"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, each.selected);
+        const Accessible client = ClientObject();
+        EXPECT_EQ(DescribeTree(client.get()), each.tree);
+        VARIANT selection = {};
+        const HRESULT result = client->get_accSelection(&selection);
+        EXPECT_EQ(Number(result, selection), each.selection);
+        EXPECT_EQ(result, each.selection == "0xdead" ? S_FALSE : S_OK);
+    }
+}
+
+TEST_F(AccessibleTest, AStripCountWithoutLabelsIsTheBannerAsTheRowDrawsIt) {
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    g_app.stripLabels = nullptr;
+    const Accessible client = ClientObject();
+    EXPECT_EQ(DescribeTree(client.get()), (std::vector<std::string>{BANNER_CLIENT, STATUS_LINE}));
+}
+
+TEST_F(AccessibleTest, OnlyTheClientObjectIsTheProgramsOwnAndItIsOneObject) {
+    struct Case {
+        const char* name;
+        LPARAM objectId;
+        bool own;
+    };
+    const Case cases[] = {
+        {"OBJID_CLIENT sign-extended", static_cast<LPARAM>(OBJID_CLIENT), true},
+        {"OBJID_CLIENT as the 32 bits a 64-bit system passes", static_cast<LPARAM>(static_cast<DWORD>(OBJID_CLIENT)),
+         true},
+        {"OBJID_WINDOW", 0, false},
+        {"OBJID_CARET", -8, false},
+        {"a native object id", 1, false},
+        {"-4 in the high half only", static_cast<LPARAM>(static_cast<uint64_t>(0xFFFFFFFCull) << 32), false},
+    };
+    IAccessible* first = nullptr;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const CallMark mark;
+        const LRESULT answer = Send(window, WM_GETOBJECT, 7, each.objectId);
+        if (!each.own) {
+            EXPECT_EQ(answer, fake::DefaultAnswer(WM_GETOBJECT));
+            EXPECT_EQ(mark.Since({"DefWindowProcA", "LresultFromObject"}), std::vector<std::string>{"DefWindowProcA"});
+            continue;
+        }
+        ASSERT_EQ(mark.CallsSince().size(), 1u);
+        EXPECT_EQ(mark.CallsSince()[0].function, "LresultFromObject");
+        EXPECT_EQ(mark.CallsSince()[0].detail, "7") << "the request's wParam is handed on";
+        const Accessible client(fake::TakeAccessible(answer));
+        if (first == nullptr) {
+            first = client.get();
+        }
+        EXPECT_EQ(client.get(), first) << "every request is answered with the same object";
+    }
+}
+
+TEST_F(AccessibleTest, TheObjectAnswersForItsThreeInterfacesOnly) {
+    const Accessible client = ClientObject();
+    for (const IID* iid : {&IID_IUnknown, &IID_IDispatch, &IID_IAccessible}) {
+        void* object = nullptr;
+        EXPECT_EQ(client->QueryInterface(*iid, &object), S_OK);
+        EXPECT_EQ(object, static_cast<void*>(client.get()));
+        static_cast<IUnknown*>(object)->Release();
+    }
+    const IID other = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(client->QueryInterface(other, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    UINT typeInfoCount = 9;
+    EXPECT_EQ(client->GetTypeInfoCount(&typeInfoCount), S_OK);
+    EXPECT_EQ(typeInfoCount, 0u);
+}
+
+TEST_F(AccessibleTest, ChildrenBeyondTheTreeOrNotNumberedAreRefused) {
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    const Accessible client = ClientObject();
+    VARIANT empty = {};
+    VARIANT tooFar = Child(7);
+    VARIANT negative = Child(-1);
+    for (const VARIANT& child : {empty, tooFar, negative}) {
+        BSTR name = nullptr;
+        EXPECT_EQ(client->get_accName(child, &name), E_INVALIDARG);
+        EXPECT_EQ(name, nullptr);
+        VARIANT role = {};
+        EXPECT_EQ(client->get_accRole(child, &role), E_INVALIDARG);
+        EXPECT_EQ(client->accDoDefaultAction(child), E_INVALIDARG);
+        IDispatch* object = reinterpret_cast<IDispatch*>(1);
+        EXPECT_EQ(client->get_accChild(child, &object), E_INVALIDARG);
+        EXPECT_EQ(object, nullptr);
+    }
+    IDispatch* object = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(client->get_accChild(Child(3), &object), S_FALSE) << "a strip is an element, not an object";
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(g_app.selectedStrip.load(), 0);
+}
+
+TEST_F(AccessibleTest, HitTestNamesTheElementUnderAScreenPoint) {
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    const Accessible client = ClientObject();
+    struct Case {
+        const char* name;
+        int x, y;  // client coordinates
+        std::string child;
+    };
+    const Case cases[] = {
+        {"the third button", 240, 35, "0x3"},          {"the first button's corner, bounds inclusive", 95, 60, "0x1"},
+        {"the gap between two buttons", 100, 30, "0"}, {"an empty slot", 700, 30, "0"},
+        {"the status line", 300, 120, "0x6"},          {"beside the client area", -1, 30, "0xdead"},
+        {"below the client area", 300, 161, "0xdead"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        VARIANT child = {};
+        const HRESULT result = client->accHitTest(CLIENT_ORIGIN.x + each.x, CLIENT_ORIGIN.y + each.y, &child);
+        EXPECT_EQ(Number(result, child), each.child);
+        EXPECT_EQ(result, each.child == "0xdead" ? S_FALSE : S_OK);
+    }
+}
+
+// Each key against the layout and selection it meets: where the selection
+// ends, and whether it did what a click on that strip does (the row redrawn
+// and the selection event) or went to the default handling.
+TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
+    enum Outcome { Selects, Nothing, Default };
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        UINT message;
+        WPARAM key;
+        int32_t selectedAfter;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"Right goes to the next strip", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_RIGHT, 1, Selects},
+        {"Left goes to the previous strip", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 1, Selects},
+        {"Left on the first strip does not wrap", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_LEFT, 0, Nothing},
+        {"Right on the last strip does not wrap", &STRIP_LAYOUT_TYPE2, 4, WM_KEYDOWN, VK_RIGHT, 4, Nothing},
+        {"Home goes to the first strip", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 0, Selects},
+        {"Home on the first strip selects it again, as a click does", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_HOME, 0,
+         Selects},
+        {"End goes to the last of five", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_END, 4, Selects},
+        {"End goes to the last of eight", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 7, Selects},
+        {"the digit 3 of the top row", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '3', 2, Selects},
+        {"the digit 1 of the top row", &STRIP_LAYOUT_TYPE3, 6, WM_KEYDOWN, '1', 0, Selects},
+        {"the digit 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, '8', 7, Selects},
+        {"the keypad's 5", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 4, 4, Selects},
+        {"the keypad's 1", &STRIP_LAYOUT_TYPE2, 3, WM_KEYDOWN, VK_NUMPAD1, 0, Selects},
+        {"the keypad's 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, VK_NUMPAD8, 7, Selects},
+        {"the digit 4 beyond three strips", &STRIP_LAYOUT_TYPE1, 1, WM_KEYDOWN, '4', 1, Nothing},
+        {"the digit 8 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, '8', 1, Nothing},
+        {"the keypad's 6 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_NUMPAD1 + 5, 1, Nothing},
+        {"Right from a selection beyond the strips starts where the tone plays, strip 0", &STRIP_LAYOUT_TYPE1, 6,
+         WM_KEYDOWN, VK_RIGHT, 1, Selects},
+        {"Left from a selection beyond the strips finds none", &STRIP_LAYOUT_TYPE1, 6, WM_KEYDOWN, VK_LEFT, 6, Nothing},
+        {"no layout: Right", nullptr, 0, WM_KEYDOWN, VK_RIGHT, 0, Nothing},
+        {"no layout: Home", nullptr, 0, WM_KEYDOWN, VK_HOME, 0, Nothing},
+        {"no layout: End", nullptr, 0, WM_KEYDOWN, VK_END, 0, Nothing},
+        {"no layout: the digit 1", nullptr, 0, WM_KEYDOWN, '1', 0, Nothing},
+        {"the digit 0 is no strip key", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '0', 2, Default},
+        {"nor is the digit 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '9', 2, Default},
+        {"nor the keypad's 0", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD0, 2, Default},
+        {"nor the keypad's 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD9, 2, Default},
+        {"nor Up", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_UP, 2, Default},
+        {"Alt+Space reaches the default, which opens the system menu", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_SPACE,
+         2, Default},
+        {"Alt+F4 reaches the default, which closes the window", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_F4, 2,
+         Default},
+        {"Alt+Right is a system key too", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_RIGHT, 2, Default},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, each.selected);
+        const LPARAM keyData = each.message == WM_SYSKEYDOWN ? ALT_DOWN | 1 : 1;
+        const CallMark mark;
+        const LRESULT answer = Send(window, each.message, each.key, keyData);
+        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "NotifyWinEvent", "DefWindowProcA"});
+        switch (each.outcome) {
+        case Selects:
+            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
+            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "NotifyWinEvent"}));
+            break;
+        case Nothing:
+            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
+            EXPECT_EQ(mark.CallsSince().size(), 0u) << "no call at all";
+            break;
+        case Default:
+            EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
+            EXPECT_EQ(calls, std::vector<std::string>{"DefWindowProcA"});
+            ASSERT_FALSE(mark.CallsSince().empty());
+            EXPECT_EQ(mark.CallsSince().back().detail,
+                      std::to_string(each.message) + " " + std::to_string(each.key) + " " + std::to_string(keyData))
+                << "the default gets the message as it came";
+            break;
+        }
+    }
+}
+
+// The same state change, the same calls in the same order, the same row drawn and the same event.
+TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
+    struct Way {
+        const char* name;
+        std::function<void(IAccessible*)> select;
+    };
+    const Way ways[] = {
+        {"a click on the third button", [&](IAccessible*) { Click(window, 240, 35); }},
+        {"the digit 3", [&](IAccessible*) { Send(window, WM_KEYDOWN, '3', 1); }},
+        {"Right, Right",
+         [&](IAccessible*) {
+             Send(window, WM_KEYDOWN, VK_RIGHT, 1);
+             Send(window, WM_KEYDOWN, VK_RIGHT, 1);
+         }},
+        {"the default action of child 3",
+         [&](IAccessible* client) { EXPECT_EQ(client->accDoDefaultAction(Child(3)), S_OK); }},
+    };
+    std::vector<std::string> clickCalls;
+    std::vector<fake::DrawRecord> clickDrawing;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Show(&STRIP_LAYOUT_TYPE2, 0);
+        const Accessible client = ClientObject();
+        const size_t drawnBefore = fake::Drawings().size();
+        const CallMark mark;
+        way.select(client.get());
+        EXPECT_EQ(g_app.selectedStrip.load(), 2);
+        std::vector<std::string> calls;
+        for (const fake::Call& call : mark.CallsSince()) {
+            calls.push_back(call.function);
+        }
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        std::vector<fake::DrawRecord> drawn(all.begin() + static_cast<std::ptrdiff_t>(drawnBefore), all.end());
+        if (clickCalls.empty()) {
+            clickCalls = calls;
+            clickDrawing = drawn;
+            continue;
+        }
+        // Right, Right selects twice; its second selection is the one to compare.
+        ASSERT_GE(calls.size(), clickCalls.size());
+        ASSERT_GE(drawn.size(), clickDrawing.size());
+        const std::vector<std::string> tail(calls.end() - static_cast<std::ptrdiff_t>(clickCalls.size()), calls.end());
+        EXPECT_EQ(tail, clickCalls);
+        const std::vector<fake::DrawRecord> drawnTail(drawn.end() - static_cast<std::ptrdiff_t>(clickDrawing.size()),
+                                                      drawn.end());
+        ASSERT_EQ(drawnTail.size(), clickDrawing.size());
+        for (size_t i = 0; i < drawnTail.size(); ++i) {
+            EXPECT_EQ(drawnTail[i].brush, clickDrawing[i].brush) << "box " << i / 2;
+            EXPECT_EQ(drawnTail[i].text, clickDrawing[i].text) << "box " << i / 2;
+        }
+        const std::vector<fake::WinEventRecord> events = fake::WinEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().childId, 3);
+    }
+}
+
+// What a screen reader is told: the strip's child after every selection,
+// the reorder after the strips came or went, nothing after a click that selects nothing.
+TEST_F(AccessibleTest, SelectionsAndLayoutChangesRaiseTheirEvents) {
+    struct Event {
+        DWORD event;
+        LONG childId;
+        bool operator==(const Event&) const = default;
+    };
+    const Accessible client = ClientObject();
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"a click on the second button", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
+        {"a click on the button already selected", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
+        {"a click in the gap", [&] { Click(window, 100, 30); }, {}},
+        {"a click on an empty slot", [&] { Click(window, 700, 30); }, {}},
+        {"End", [&] { Send(window, WM_KEYDOWN, VK_END, 1); }, {{EVENT_OBJECT_SELECTION, 5}}},
+        {"Right at the end", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {}},
+        {"the default action of child 1", [&] { client->accDoDefaultAction(Child(1)); }, {{EVENT_OBJECT_SELECTION, 1}}},
+        {"the default action of the status line",
+         [&] { EXPECT_EQ(client->accDoDefaultAction(Child(6)), DISP_E_MEMBERNOTFOUND); },
+         {}},
+        {"the mixer goes away",
+         [&] {
+             g_fakeMixer.dirtyAfter = -1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+        {"a key while it is away", [&] { Send(window, WM_KEYDOWN, '1', 1); }, {}},
+        {"it comes back with three strips",
+         [&] {
+             g_fakeMixer.dirtyAfter = 0;
+             g_fakeMixer.type = 1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+        {"the poll while it stays", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const size_t before = fake::WinEvents().size();
+        each.action();
+        const std::vector<fake::WinEventRecord> all = fake::WinEvents();
+        std::vector<Event> events;
+        for (size_t i = before; i < all.size(); ++i) {
+            EXPECT_EQ(all[i].window, window);
+            EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
+            events.push_back({all[i].event, all[i].childId});
+        }
+        EXPECT_EQ(events, each.events);
+    }
+    EXPECT_EQ(DescribeTree(client.get()).size(), 5u) << "the tree reads the three strips now";
+}
+
+// A client may hold the object past the window: from WM_DESTROY on, every
+// call answers RPC_E_DISCONNECTED and changes nothing, and the client's last
+// Release frees it.
+TEST_F(AccessibleTest, AfterWmDestroyTheObjectIsDisconnected) {
+    Show(&STRIP_LAYOUT_TYPE2, 1);
+    Accessible client = ClientObject();
+    Send(window, WM_DESTROY);
+    destroyed = true;
+    EXPECT_EQ(g_app.accessible, nullptr);
+
+    const CallMark mark;
+    LONG count = -1;
+    EXPECT_EQ(client->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    BSTR text = nullptr;
+    EXPECT_EQ(client->get_accName(Child(1), &text), RPC_E_DISCONNECTED);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(client->get_accDefaultAction(Child(1), &text), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->get_accValue(Child(1), &text), RPC_E_DISCONNECTED);
+    VARIANT answer = {};
+    EXPECT_EQ(client->get_accRole(Child(1), &answer), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->get_accState(Child(1), &answer), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->get_accSelection(&answer), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->get_accFocus(&answer), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->accHitTest(CLIENT_ORIGIN.x + 150, CLIENT_ORIGIN.y + 30, &answer), RPC_E_DISCONNECTED);
+    LONG left, top, width, height;
+    EXPECT_EQ(client->accLocation(&left, &top, &width, &height, Child(1)), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->accDoDefaultAction(Child(3)), RPC_E_DISCONNECTED);
+    IDispatch* object = nullptr;
+    EXPECT_EQ(client->get_accParent(&object), RPC_E_DISCONNECTED);
+    EXPECT_EQ(client->get_accChild(Child(1), &object), RPC_E_DISCONNECTED);
+    EXPECT_EQ(g_app.selectedStrip.load(), 1);
+    EXPECT_EQ(mark.CallsSince().size(), 0u) << "no drawing, no event, no system call";
+
+    EXPECT_EQ(client.release()->Release(), 0u) << "the client's was the last reference";
+}
+
+TEST_F(AccessibleTest, TheWindowsReferenceOutlivesTheClientsUntilWmDestroy) {
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    IAccessible* first = ClientObject().release();
+    EXPECT_EQ(first->Release(), 1u) << "the window still holds it";
+    const Accessible again = ClientObject();
+    EXPECT_EQ(again.get(), first);
+    LONG count = -1;
+    EXPECT_EQ(again->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 6);
+}
+
+}  // namespace
