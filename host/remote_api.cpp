@@ -19,15 +19,21 @@ constexpr size_t VALUE_SIZE = 1024;
 constexpr size_t DIRECTORY_SIZE = 1024;
 constexpr size_t DIRECTORY_MAX_WRITTEN = 512;
 
-// The default view first, then the 32-bit one. In this 32-bit build both opens
-// read the 32-bit view under WOW64: Windows already redirects the first,
-// default-view open of a 32-bit process to WOW6432Node. The second open matters
-// for a 64-bit build, whose default view is the native one.
+// The default view first, then the 32-bit one, then the native one. This
+// 32-bit program on 64-bit Windows reads the 32-bit view (WOW6432Node) with
+// both of the first two opens: Windows redirects its default-view open there,
+// where a 32-bit installer writes. Only KEY_WOW64_64KEY reaches the native
+// view, where a 64-bit installer writes. The second open matters for a 64-bit
+// build, whose default view is the native one. On 32-bit Windows there is one
+// view and the flags change nothing.
 bool OpenUninstallKey(const char* keyPath, HKEY* key) {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, key) == ERROR_SUCCESS) {
-        return true;
+    const REGSAM viewsInOrder[] = {KEY_READ, KEY_READ | KEY_WOW64_32KEY, KEY_READ | KEY_WOW64_64KEY};
+    for (REGSAM access : viewsInOrder) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, access, key) == ERROR_SUCCESS) {
+            return true;
+        }
     }
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ | KEY_WOW64_32KEY, key) == ERROR_SUCCESS;
+    return false;
 }
 
 // Copies at most limit - 1 characters and always terminates.

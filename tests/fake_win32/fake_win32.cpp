@@ -89,7 +89,8 @@ struct State {
     std::map<HDC, DeviceContext> deviceContexts;
     std::vector<fake::DrawRecord> drawings;
 
-    std::map<std::string, RegistryKey> registry[2];  // by view, then lower-case path
+    bool windows32 = false;
+    std::map<std::string, RegistryKey> registry[2];  // by view (32-bit, native), then lower-case path
     std::deque<OpenKey> openKeys;
     bool queryResultForced = false;
     LSTATUS forcedQueryResult = ERROR_SUCCESS;
@@ -277,8 +278,17 @@ bool PassesFilter(const MSG& queued, HWND window, UINT filterMin, UINT filterMax
     return everyMessage || queued.message == WM_QUIT || (filterMin <= queued.message && queued.message <= filterMax);
 }
 
+// 32-bit Windows has the one view; on 64-bit Windows a 32-bit process opens
+// the 32-bit view unless it asks for the native one.
+int StoreOf(fake::RegistryView view) {
+    return g_state.windows32 ? 0 : static_cast<int>(view);
+}
+
 int ViewOf(REGSAM access) {
-    return (access & KEY_WOW64_32KEY) != 0 ? 1 : 0;
+    if ((access & KEY_WOW64_32KEY) != 0 && (access & KEY_WOW64_64KEY) != 0) {
+        Fail("RegOpenKeyExA asking for both registry views at once");
+    }
+    return g_state.windows32 || (access & KEY_WOW64_64KEY) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -521,15 +531,23 @@ COLORREF ColorOf(HGDIOBJ penOrBrush) {
     return info->color;
 }
 
+void UseWindows32Bit() {
+    Lock lock(g_lock);
+    if (!g_state.registry[0].empty() || !g_state.registry[1].empty()) {
+        Fail("UseWindows32Bit after keys were put into the registry");
+    }
+    g_state.windows32 = true;
+}
+
 void AddRegistryKey(RegistryView view, const std::string& path) {
     Lock lock(g_lock);
-    g_state.registry[static_cast<int>(view)][Lower(path)];
+    g_state.registry[StoreOf(view)][Lower(path)];
 }
 
 void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
                       const std::vector<uint8_t>& bytes) {
     Lock lock(g_lock);
-    g_state.registry[static_cast<int>(view)][Lower(path)].values[Lower(name)] = {type, bytes};
+    g_state.registry[StoreOf(view)][Lower(path)].values[Lower(name)] = {type, bytes};
 }
 
 void SetRegistryString(RegistryView view, const std::string& path, const std::string& name, const std::string& text) {

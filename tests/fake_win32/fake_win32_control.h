@@ -178,9 +178,16 @@ std::vector<DrawRecord> Drawings();
 COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or brush
 
 // --- registry
+// The registry as this 32-bit program sees it. On 64-bit Windows, as after
+// Reset, there are two views: the 32-bit view (WOW6432Node, where a 32-bit
+// installer writes), which KEY_READ alone and KEY_READ | KEY_WOW64_32KEY both
+// open, and the native view (where a 64-bit installer writes), which only
+// KEY_WOW64_64KEY reaches. On 32-bit Windows there is one view: a key put into
+// either is that one, and every open reads it whatever its flags.
 // RegQueryValueExA fills the offered bytes after a value with stale text that
 // holds backslashes: Windows leaves them undefined.
-enum class RegistryView { Default, Registry32 };
+enum class RegistryView { Default, Native };  // Default: the 32-bit view, read by default
+void UseWindows32Bit();                       // before any key is put in
 void AddRegistryKey(RegistryView view, const std::string& path);
 void SetRegistryValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
                       const std::vector<uint8_t>& bytes);

@@ -1,6 +1,7 @@
 // Fuzz target: the install-directory lookup and the binding under any registry
-// contents (per view: key, value, type, bytes of any length), forced query
-// failures and any library on disk. The expected directory, library path and
+// contents (per view: key, value, type, bytes of any length; on 64-bit Windows
+// the 32-bit and the native view, on 32-bit Windows the one view, named either
+// way), forced query failures and any library on disk. The expected directory, library path and
 // result are worked out here from the registry as given. Runs on one thread.
 #include <algorithm>
 #include <climits>
@@ -74,7 +75,9 @@ struct View {
 };
 
 struct Machine {
-    View views[2];  // default, 32-bit
+    bool windows32;
+    RegistryView oneViewNamed;  // on 32-bit Windows: the view the installer named
+    View views[2];              // the 32-bit view (read by default), the native view
     bool forceQuery;
     LSTATUS forcedResult;
     std::vector<std::string> libraryPaths;
@@ -134,6 +137,8 @@ void TakeLibraries(FuzzInput* in, const std::string& expectedPath, Machine* mach
 }
 
 // The directory the program should find, or false when it should find none.
+// The first two opens read the 32-bit view (or the one view), the third the
+// native view; the first key that opens is the only one queried.
 bool ExpectedDirectory(const Machine& machine, std::string* directory) {
     const View* view = machine.views[0].hasKey   ? &machine.views[0]
                        : machine.views[1].hasKey ? &machine.views[1]
@@ -159,7 +164,10 @@ bool ExpectedDirectory(const Machine& machine, std::string* directory) {
 Machine TakeMachine(FuzzInput* in) {
     Machine machine{};
     const uint8_t presence = TakeByte(in);
-    for (int v = 0; v < 2; ++v) {
+    machine.windows32 = (presence & 0x20) != 0;
+    machine.oneViewNamed = (presence & 0x40) != 0 ? RegistryView::Native : RegistryView::Default;
+    // 32-bit Windows has one view: the second is left empty.
+    for (int v = 0; v < (machine.windows32 ? 1 : 2); ++v) {
         View& view = machine.views[v];
         view.hasKey = (presence >> (2 * v)) & 1;
         view.hasValue = view.hasKey && ((presence >> (2 * v + 1)) & 1);
@@ -178,7 +186,11 @@ Machine TakeMachine(FuzzInput* in) {
 }
 
 void InstallMachine(const Machine& machine) {
-    const RegistryView views[2] = {RegistryView::Default, RegistryView::Registry32};
+    if (machine.windows32) {
+        fake::UseWindows32Bit();
+    }
+    const RegistryView views[2] = {machine.windows32 ? machine.oneViewNamed : RegistryView::Default,
+                                   RegistryView::Native};
     for (int v = 0; v < 2; ++v) {
         const View& view = machine.views[v];
         if (view.hasKey) {
@@ -202,11 +214,31 @@ void InstallMachine(const Machine& machine) {
     }
 }
 
-void CheckLookup(bool found, const std::string& directory) {
+// The opens in order, up to the first that succeeds: the default view, the
+// 32-bit view (both the 32-bit view, or the one view), the native view.
+void CheckOpens(const Machine& machine, size_t opensBefore) {
+    static const REGSAM ORDER[3] = {KEY_READ, KEY_READ | KEY_WOW64_32KEY, KEY_READ | KEY_WOW64_64KEY};
+    const bool firstOpens = machine.views[0].hasKey;
+    const bool anyOpens = firstOpens || machine.views[1].hasKey;
+    const size_t expected = firstOpens ? 1 : 3;
+    const std::vector<fake::RegistryOpenRecord> opens = fake::RegistryOpens();
+    Require(opens.size() == opensBefore + expected, "the views are opened in turn until one opens");
+    for (size_t i = 0; i < expected && opensBefore + i < opens.size(); ++i) {
+        const fake::RegistryOpenRecord& open = opens[opensBefore + i];
+        Require(open.access == ORDER[i], "open " + std::to_string(i + 1) + " asks for its view");
+        const bool opened = i + 1 == expected && anyOpens;
+        Require((open.result == ERROR_SUCCESS) == opened,
+                "only the last open succeeds, and only when a view has the key");
+    }
+}
+
+void CheckLookup(const Machine& machine, bool found, const std::string& directory) {
     uint8_t buffer[DIRECTORY_BUFFER];
     std::memset(buffer, SENTINEL, sizeof buffer);
+    const size_t opensBefore = fake::RegistryOpens().size();
     const int result = FindInstallDirectory(reinterpret_cast<char*>(buffer));
     Require(fake::OpenRegistryKeys() == 0, "the key is closed after the lookup");
+    CheckOpens(machine, opensBefore);
     if (!found) {
         Require(result == 0, "no directory is found");
         for (uint8_t byte : buffer) {
@@ -286,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TakeLibraries(&in, directory + LIBRARY_NAME, &machine);
     InstallMachine(machine);
 
-    CheckLookup(found, directory);
+    CheckLookup(machine, found, directory);
     CheckBinding(machine, found, directory);
     // A second binding starts from cleared slots and comes to the same answer.
     CheckBinding(machine, found, directory);

@@ -1,19 +1,44 @@
 # Shared by the system scenarios and scripts/demo: one private Wine prefix and
 # one virtual display per run, the simulated mixer's install, the program's
 # start and end, the probe, screenshots and pixels, and the checks.
-# Source it with SOURCE_DIR and BUILD_DIR (the windows build) set.
+# Source it with SOURCE_DIR and BUILD_DIR (the windows build) set, and
+# SYSTEM_LAYOUT for the Windows the session stands for:
+#   win32 (the default): a 32-bit prefix, with one registry view;
+#   wow64: a 64-bit prefix, where the 32-bit exe runs under WOW64 and reads
+#          the 32-bit registry view (WOW6432Node), where a 32-bit installer
+#          writes, unless it asks for the native view.
 
 : "${SOURCE_DIR:?}" "${BUILD_DIR:?}"
-SESSION_DIR=${SESSION_DIR:-$BUILD_DIR/system-session}
+SYSTEM_LAYOUT=${SYSTEM_LAYOUT:-win32}
+case $SYSTEM_LAYOUT in
+win32)
+    SESSION_DIR=${SESSION_DIR:-$BUILD_DIR/system-session}
+    export WINEARCH=win32
+    INSTALLER_VIEW=()           # the one view
+    REGISTRY_VIEWS=("")
+    ;;
+wow64)
+    SESSION_DIR=${SESSION_DIR:-$BUILD_DIR/system-session-wow64}
+    export WINEARCH=win64
+    INSTALLER_VIEW=(/reg:32)    # where a 32-bit installer writes
+    REGISTRY_VIEWS=(/reg:32 /reg:64)
+    ;;
+*)
+    echo "unknown SYSTEM_LAYOUT '$SYSTEM_LAYOUT' (win32 or wow64)" >&2
+    exit 2
+    ;;
+esac
 EXE=$BUILD_DIR/PlaybackInOndalux.exe
 PROBE=$BUILD_DIR/tests/system/probe.exe
 WINDOW_TITLE='Harlune-Audio Playback in Ondalux - Example -'
 UNINSTALL_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Harlune:Ondalux {5E2C08B9-4471-2093}'
 
 export WINEPREFIX=$SESSION_DIR/wine-prefix
-export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Unix file names and the arguments handed to wine are UTF-8 whatever the
+# caller's locale; the prefix's ANSI code page is then 1252.
+export LC_ALL=C.UTF-8
 
 # The colours of the panel, as imagemagick names pixels.
 COLOR_STRIP='srgb(10,120,150)'
@@ -40,35 +65,42 @@ expect_match() {  # what regex actual
 
 # --- the session: display and prefix --------------------------------------
 
-free_display_number() {
-    local n
+# Starts Xvfb on the first display number that is free and stays ours. Two
+# sessions starting at once can both see a number free; the Xvfb that loses
+# exits (or the lock names the other), and the next number is tried.
+start_display() {
+    local n pid tries
     for n in $(seq 90 250); do
-        if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then
-            echo "$n"
-            return 0
+        if [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; then
+            continue
         fi
+        setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$SESSION_DIR/xvfb.log" 2>&1 </dev/null &
+        pid=$!
+        for tries in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            if [ "$(tr -d ' \n' 2>/dev/null </tmp/.X$n-lock)" = "$pid" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                echo "$pid" >"$SESSION_DIR/xvfb.pid"
+                STARTED_DISPLAY=:$n
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$pid" >/dev/null 2>&1
     done
+    echo "no X display could be started (see $SESSION_DIR/xvfb.log)" >&2
     return 1
 }
 
 # Starts Xvfb on a free display (or takes SYSTEM_TEST_DISPLAY / the display
-# given as $1) and makes a fresh 32-bit prefix; records both in SESSION_DIR.
+# given as $1) and makes a fresh prefix of the layout; records both in SESSION_DIR.
 prepare_session() {
     local display=${1:-${SYSTEM_TEST_DISPLAY:-}}
     finish_session
     mkdir -p "$SESSION_DIR"
     if [ -z "$display" ]; then
-        local n
-        n=$(free_display_number) || { echo "no free X display number" >&2; return 1; }
-        display=:$n
-        setsid Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$SESSION_DIR/xvfb.log" 2>&1 </dev/null &
-        echo $! >"$SESSION_DIR/xvfb.pid"
-        local tries
-        for tries in $(seq 100); do
-            xdpyinfo -display "$display" >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "Xvfb did not start on $display" >&2; return 1; }
+        start_display || return 1
+        display=$STARTED_DISPLAY
     fi
     echo "$display" >"$SESSION_DIR/display"
     export DISPLAY=$display
@@ -131,18 +163,25 @@ windows_path() {  # a Unix path as the Windows side sees it, through drive Z:
 }
 
 # Puts a library where the uninstall entry of the registry points: the
-# directory C:\<name>, with the given file (or nothing) as OndaluxRemote.dll.
-install_mixer() {  # name [library-file]
-    local name=$1 library=${2:-}
+# directory C:\<name> (a relative path, with slashes), with the given file (or
+# nothing) as OndaluxRemote.dll. The entry goes where a 32-bit installer writes
+# it, or into the view given as reg's option (/reg:64: the native view).
+install_mixer() {  # name [library-file [view-option]]
+    local name=$1 library=${2:-} view=("${INSTALLER_VIEW[@]}")
+    [ -n "${3:-}" ] && view=("$3")
     local directory=$WINEPREFIX/drive_c/$name
     rm -rf "$directory"
     mkdir -p "$directory"
     [ -n "$library" ] && cp "$library" "$directory/OndaluxRemote.dll"
-    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d "C:\\$name\\uninst.exe" /f >/dev/null 2>&1
+    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d "C:\\${name//\//\\}\\uninst.exe" /f "${view[@]}" \
+        >/dev/null 2>&1
 }
 
 uninstall_mixer() {
-    wine reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1 || true
+    local view
+    for view in "${REGISTRY_VIEWS[@]}"; do
+        wine reg delete "$UNINSTALL_KEY" /f ${view:+"$view"} >/dev/null 2>&1 || true
+    done
 }
 
 SIM_LIBRARY=$BUILD_DIR/mixer-sim/OndaluxRemote.dll
@@ -166,11 +205,12 @@ wait_program() {  # timeout-seconds
     wait "$PROGRAM_PID" || PROGRAM_EXIT=$?
 }
 
-# Installs the simulated mixer, starts the program with the MIXER_SIM_*
-# settings exported by the caller, and waits for the main window; sets
-# CLIENT_W and CLIENT_H to its client size.
-start_with_mixer() {
-    install_mixer sim "$SIM_LIBRARY"
+# Installs the simulated mixer (in C:\sim, or as install_mixer's arguments
+# say), starts the program with the MIXER_SIM_* settings exported by the
+# caller, and waits for the main window; sets CLIENT_W and CLIENT_H to its
+# client size.
+start_with_mixer() {  # [install_mixer arguments]
+    if [ $# -gt 0 ]; then install_mixer "$@"; else install_mixer sim "$SIM_LIBRARY"; fi
     start_program
     local size
     size=$(wait_window 15000)

@@ -375,6 +375,38 @@ buffers 660-846 tone 0,1"
     close_and_check
 }
 
+# A 64-bit installer writes its uninstall entry into the native registry view
+# only, which the 32-bit exe reaches through its third open: the program plays.
+scenario_native_view() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
+    start_with_mixer sim "$SIM_LIBRARY" /reg:64 || return
+    wait_state complete 30
+    screenshot "$OUT/window.png"
+    check_panel "$OUT/window.png" STTTTEEE
+    check_segments "buffers 0-374 tone 0,1"
+    close_and_check
+}
+
+# The mixer installed in a folder named with letters of the ANSI code page
+# beyond ASCII: the value comes back in that code page, and the library loads
+# from there.
+scenario_install_folder_beyond_ascii() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
+    start_with_mixer "Programme/Müzik Ondalux" "$SIM_LIBRARY" || return
+    wait_state complete 30
+    check_segments "buffers 0-374 tone 0,1"
+    close_and_check
+}
+
+# A folder named with letters outside the ANSI code page (1252 here): the
+# registry hands the program a '?' for each, so no library is found there.
+scenario_install_folder_outside_code_page() {
+    install_mixer "Programme/Музыка Ondalux" "$SIM_LIBRARY"
+    start_program
+    expect_init_error "Failed To Link To OndaluxRemote.dll"
+    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+}
+
 # The simulator's own checks, with a stand-in client: the faithful client
 # passes with the tone on 0,1 across a restart; each mistake shows, as
 # violations or, for a tone on the wrong strip, in the segments.

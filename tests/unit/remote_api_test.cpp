@@ -101,7 +101,7 @@ ViewContent Unterminated(size_t byteCount) {
 struct RegistryCase {
     const char* name;
     ViewContent defaultView;
-    ViewContent view32;
+    ViewContent nativeView;
     std::string expectedLibraryPath;
 };
 
@@ -109,17 +109,8 @@ std::vector<RegistryCase> RegistryCases() {
     const std::string directory600(600, 'd');
     const std::string longValue = "C:\\" + directory600 + "\\uninst.exe";
     return {
-        {"missing in both views", NO_KEY, NO_KEY, ""},
         {"default view", String("C:\\Mixer\\uninst.exe"), NO_KEY, "C:\\Mixer\\" + LIBRARY},
-        // The fake keeps the two views apart as a 64-bit process sees them; a
-        // 32-bit process reads this view through its default-view open already.
-        {"only in the 32-bit view, as a 64-bit process sees it", NO_KEY, String("C:\\Mixer32\\uninst.exe"),
-         "C:\\Mixer32\\" + LIBRARY},
-        {"both views with different values: the default wins", String("C:\\Mixer\\uninst.exe"),
-         String("C:\\Mixer32\\uninst.exe"), "C:\\Mixer\\" + LIBRARY},
         {"key without the value", KEY_WITHOUT_VALUE, NO_KEY, ""},
-        {"the default key opens without the value: the 32-bit view is not asked", KEY_WITHOUT_VALUE,
-         String("C:\\Mixer32\\uninst.exe"), ""},
         {"expandable string", Value(REG_EXPAND_SZ, Terminated("%ProgramFiles%\\Mixer\\uninst.exe")), NO_KEY, ""},
         {"binary value", Value(REG_BINARY, Terminated("C:\\Mixer\\uninst.exe")), NO_KEY, ""},
         {"longer than 1024 bytes", String("C:\\" + std::string(1100, 'x') + "\\u.exe"), NO_KEY, ""},
@@ -160,12 +151,22 @@ void PutIntoRegistry(RegistryView view, const ViewContent& content) {
     }
 }
 
+// Each case runs as given and, when its native view is empty, once more with
+// the default view's content in the native view alone: the third open reads
+// the value by the same rules.
 TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
+    std::vector<RegistryCase> cases;
     for (const RegistryCase& c : RegistryCases()) {
-        SCOPED_TRACE(c.name);
+        cases.push_back(c);
+        if (!c.nativeView.hasKey) {
+            cases.push_back({c.name, NO_KEY, c.defaultView, c.expectedLibraryPath});
+        }
+    }
+    for (const RegistryCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.defaultView.hasKey ? "" : ", in the native view"));
         SetUp();
         PutIntoRegistry(RegistryView::Default, c.defaultView);
-        PutIntoRegistry(RegistryView::Registry32, c.view32);
+        PutIntoRegistry(RegistryView::Native, c.nativeView);
         if (!c.expectedLibraryPath.empty()) {
             fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
         }
@@ -187,15 +188,99 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
     }
 }
 
-TEST_F(BindingTest, OpensTheUninstallKeyForReadingInTheDefaultViewThenThe32BitView) {
-    EXPECT_EQ(BindRemoteLibrary(), BIND_ERR_NOT_INSTALLED);
+// Where the uninstall entry sits, as this 32-bit program sees the registry,
+// what it finds there and which opens it makes: on 64-bit Windows the first
+// two opens both read the 32-bit view and only the third reaches the native
+// one; on 32-bit Windows every open reads the one view, so an entry is found
+// whichever view its installer named.
+struct ViewCase {
+    const char* name;
+    bool windows32;
+    ViewContent view32;               // where a 32-bit installer writes
+    ViewContent native;               // where a 64-bit installer writes
+    std::string expectedLibraryPath;  // empty: BIND_ERR_NOT_INSTALLED, nothing loaded
+    std::vector<REGSAM> expectedOpens;
+};
 
-    std::vector<fake::RegistryOpenRecord> opens = fake::RegistryOpens();
-    ASSERT_EQ(opens.size(), 2u);
-    EXPECT_EQ(opens[0].path, UNINSTALL_KEY_PATH);
-    EXPECT_EQ(opens[0].access, static_cast<REGSAM>(KEY_READ));
-    EXPECT_EQ(opens[1].path, UNINSTALL_KEY_PATH);
-    EXPECT_EQ(opens[1].access, static_cast<REGSAM>(KEY_READ | KEY_WOW64_32KEY));
+const REGSAM OPEN_DEFAULT = KEY_READ;
+const REGSAM OPEN_32 = KEY_READ | KEY_WOW64_32KEY;
+const REGSAM OPEN_64 = KEY_READ | KEY_WOW64_64KEY;
+
+std::vector<ViewCase> ViewCases() {
+    const ViewContent mixer32 = String("C:\\Program Files (x86)\\Ondalux\\uninst.exe");
+    const ViewContent mixer64 = String("C:\\Program Files\\Ondalux\\uninst.exe");
+    const std::string library32 = "C:\\Program Files (x86)\\Ondalux\\" + LIBRARY;
+    const std::string library64 = "C:\\Program Files\\Ondalux\\" + LIBRARY;
+    const std::vector<REGSAM> all = {OPEN_DEFAULT, OPEN_32, OPEN_64};
+    return {
+        {"64-bit Windows, only in the 32-bit view: the first open finds it",
+         false,
+         mixer32,
+         NO_KEY,
+         library32,
+         {OPEN_DEFAULT}},
+        {"64-bit Windows, only in the native view: the third open finds it", false, NO_KEY, mixer64, library64, all},
+        {"64-bit Windows, in both views with different values: the first open's wins",
+         false,
+         mixer32,
+         mixer64,
+         library32,
+         {OPEN_DEFAULT}},
+        {"64-bit Windows, in neither view: not installed", false, NO_KEY, NO_KEY, "", all},
+        {"64-bit Windows, the 32-bit key without the value: the native view is not asked",
+         false,
+         KEY_WITHOUT_VALUE,
+         mixer64,
+         "",
+         {OPEN_DEFAULT}},
+        {"64-bit Windows, the native key without the value: not installed", false, NO_KEY, KEY_WITHOUT_VALUE, "", all},
+        {"32-bit Windows, written by a 32-bit installer: found by the first open",
+         true,
+         mixer32,
+         NO_KEY,
+         library32,
+         {OPEN_DEFAULT}},
+        {"32-bit Windows, written naming the native view: the same one view, found by the first open",
+         true,
+         NO_KEY,
+         mixer64,
+         library64,
+         {OPEN_DEFAULT}},
+        {"32-bit Windows, no entry: not installed", true, NO_KEY, NO_KEY, "", all},
+    };
+}
+
+TEST_F(BindingTest, EveryRegistryViewIsReadInTurnUntilAnOpenSucceeds) {
+    for (const ViewCase& c : ViewCases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.windows32) {
+            fake::UseWindows32Bit();
+        }
+        PutIntoRegistry(RegistryView::Default, c.view32);
+        PutIntoRegistry(RegistryView::Native, c.native);
+        if (!c.expectedLibraryPath.empty()) {
+            fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
+        }
+
+        int32_t result = BindRemoteLibrary();
+
+        if (c.expectedLibraryPath.empty()) {
+            EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
+            EXPECT_TRUE(fake::LoadLibraryPaths().empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedLibraryPath});
+        }
+        std::vector<REGSAM> accesses;
+        for (const fake::RegistryOpenRecord& open : fake::RegistryOpens()) {
+            EXPECT_EQ(open.path, UNINSTALL_KEY_PATH);
+            accesses.push_back(open.access);
+        }
+        EXPECT_EQ(accesses, c.expectedOpens);
+        EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "the key is closed right after the query";
+        EXPECT_LE(fake::RegistryQueries().size(), 1u) << "one query, of the first key that opened";
+    }
 }
 
 TEST_F(BindingTest, AFailedQueryCountsAsNotInstalled) {
