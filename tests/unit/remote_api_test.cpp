@@ -151,6 +151,24 @@ void PutIntoRegistry(RegistryView view, const ViewContent& content) {
     }
 }
 
+// Binds with a loadable library at the expected path, if there is one; an
+// empty path means the registry must give nothing to load.
+void BindAndExpectLibrary(const std::string& expectedLibraryPath) {
+    if (!expectedLibraryPath.empty()) {
+        fake::AddLibrary(expectedLibraryPath, FakeMixerExports());
+    }
+
+    int32_t result = BindRemoteLibrary();
+
+    if (expectedLibraryPath.empty()) {
+        EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
+        EXPECT_TRUE(fake::LoadLibraryPaths().empty());
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{expectedLibraryPath});
+    }
+}
+
 // Each case runs as given and, when its native view is empty, once more with
 // the default view's content in the native view alone: the third open reads
 // the value by the same rules.
@@ -167,19 +185,7 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
         SetUp();
         PutIntoRegistry(RegistryView::Default, c.defaultView);
         PutIntoRegistry(RegistryView::Native, c.nativeView);
-        if (!c.expectedLibraryPath.empty()) {
-            fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
-        }
-
-        int32_t result = BindRemoteLibrary();
-
-        if (c.expectedLibraryPath.empty()) {
-            EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
-            EXPECT_TRUE(fake::LoadLibraryPaths().empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedLibraryPath});
-        }
+        BindAndExpectLibrary(c.expectedLibraryPath);
         EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "the key is closed whatever the query gave";
         for (const fake::RegistryQueryRecord& query : fake::RegistryQueries()) {
             EXPECT_EQ(query.valueName, "UninstallString");
@@ -259,19 +265,7 @@ TEST_F(BindingTest, EveryRegistryViewIsReadInTurnUntilAnOpenSucceeds) {
         }
         PutIntoRegistry(RegistryView::Default, c.view32);
         PutIntoRegistry(RegistryView::Native, c.native);
-        if (!c.expectedLibraryPath.empty()) {
-            fake::AddLibrary(c.expectedLibraryPath, FakeMixerExports());
-        }
-
-        int32_t result = BindRemoteLibrary();
-
-        if (c.expectedLibraryPath.empty()) {
-            EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
-            EXPECT_TRUE(fake::LoadLibraryPaths().empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedLibraryPath});
-        }
+        BindAndExpectLibrary(c.expectedLibraryPath);
         std::vector<REGSAM> accesses;
         for (const fake::RegistryOpenRecord& open : fake::RegistryOpens()) {
             EXPECT_EQ(open.path, UNINSTALL_KEY_PATH);
