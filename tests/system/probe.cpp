@@ -418,6 +418,23 @@ IAccessible* ClientObjectOf(const char* title) {
     return client;
 }
 
+// The client object with COM started for it, as a screen reader holds it; null,
+// with COM stopped again and the reason printed, when the window has none.
+IAccessible* OpenClientObject(const char* title) {
+    CoInitialize(nullptr);
+    IAccessible* client = ClientObjectOf(title);
+    if (client == nullptr) {
+        std::printf("no accessible object: %s\n", title);
+        CoUninitialize();
+    }
+    return client;
+}
+
+void CloseClientObject(IAccessible* client) {
+    client->Release();
+    CoUninitialize();
+}
+
 VARIANT ChildVariant(LONG id) {
     VARIANT child;
     VariantInit(&child);
@@ -465,11 +482,8 @@ void PrintElement(IAccessible* client, LONG id) {
 
 // The client's origin on the screen, the child count, then every element from the client itself (child 0).
 int DescribeTree(const char* title) {
-    CoInitialize(nullptr);
-    IAccessible* client = ClientObjectOf(title);
+    IAccessible* client = OpenClientObject(title);
     if (client == nullptr) {
-        std::printf("no accessible object: %s\n", title);
-        CoUninitialize();
         return 1;
     }
     POINT origin = {0, 0};
@@ -481,22 +495,17 @@ int DescribeTree(const char* title) {
     for (LONG id = 0; id <= count; ++id) {
         PrintElement(client, id);
     }
-    client->Release();
-    CoUninitialize();
+    CloseClientObject(client);
     return 0;
 }
 
 int DoDefaultAction(const char* title, LONG id) {
-    CoInitialize(nullptr);
-    IAccessible* client = ClientObjectOf(title);
+    IAccessible* client = OpenClientObject(title);
     if (client == nullptr) {
-        std::printf("no accessible object: %s\n", title);
-        CoUninitialize();
         return 1;
     }
     const HRESULT result = client->accDoDefaultAction(ChildVariant(id));
-    client->Release();
-    CoUninitialize();
+    CloseClientObject(client);
     std::printf("default action: %#lx\n", static_cast<unsigned long>(result));
     return result == S_OK ? 0 : 1;
 }
