@@ -13,6 +13,7 @@
 #include <new>
 
 #include "app/app_state.h"
+#include "host/library_loader.h"
 #include "panel/panel.h"
 
 namespace {
@@ -416,7 +417,8 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
     if (app == nullptr) {
         return 0;
     }
-    if (static_cast<LONG>(objectId) != OBJID_CLIENT) {
+    // oleacc.dll is loaded here, when a screen reader first asks, not at start.
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT || !BindOleacc()) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
     if (app->accessible == nullptr) {
@@ -425,7 +427,7 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
     if (app->accessible == nullptr) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
-    return LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+    return g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
 }
 
 void DisconnectAccessible(AppState* app) {

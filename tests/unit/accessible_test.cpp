@@ -101,6 +101,7 @@ class AccessibleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProcess();
+        fake::AddSystemOleacc();
         InstallFakeMixer();
         fake::SetClientOrigin(CLIENT_ORIGIN);
         window = CreateMainWindowForTest();
@@ -216,9 +217,11 @@ TEST_F(AccessibleTest, OnlyTheClientObjectIsTheProgramsOwnAndItIsOneObject) {
             EXPECT_EQ(mark.Since({"DefWindowProcA", "LresultFromObject"}), std::vector<std::string>{"DefWindowProcA"});
             continue;
         }
-        ASSERT_EQ(mark.CallsSince().size(), 1u);
-        EXPECT_EQ(mark.CallsSince()[0].function, "LresultFromObject");
-        EXPECT_EQ(mark.CallsSince()[0].detail, "7") << "the request's wParam is handed on";
+        // The first request also loads oleacc.dll; the loader's own tests look at that.
+        EXPECT_EQ(mark.Since({"DefWindowProcA", "LresultFromObject"}), std::vector<std::string>{"LresultFromObject"});
+        ASSERT_FALSE(mark.CallsSince().empty());
+        EXPECT_EQ(mark.CallsSince().back().function, "LresultFromObject");
+        EXPECT_EQ(mark.CallsSince().back().detail, "7") << "the request's wParam is handed on";
         const Accessible client(fake::TakeAccessible(answer));
         if (first == nullptr) {
             first = client.get();
