@@ -733,11 +733,15 @@ std::string SystemDirectory() {
     return SYSTEM_DIRECTORY;
 }
 
-void AddSystemOleacc() {
-    AddLibrary(SystemDirectory() + "\\oleacc.dll",
-               {{"LresultFromObject", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeLresultFromObject))},
-                {"CreateStdAccessibleObject",
-                 reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeCreateStdAccessibleObject))}});
+void AddSystemOleacc(const std::set<std::string>& missing) {
+    std::map<std::string, FARPROC> exports = {
+        {"LresultFromObject", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeLresultFromObject))},
+        {"CreateStdAccessibleObject",
+         reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeCreateStdAccessibleObject))}};
+    for (const std::string& name : missing) {
+        exports.erase(name);
+    }
+    AddLibrary(SystemDirectory() + "\\oleacc.dll", exports);
 }
 
 void RemoveKernel32Export(const std::string& name) {

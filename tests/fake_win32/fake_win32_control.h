@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,8 +228,8 @@ std::vector<LoadRecord> LibraryLoads();
 // What GetSystemDirectoryA answers: C:\Windows\system32.
 std::string SystemDirectory();
 // oleacc.dll in the system folder, exporting LresultFromObject and
-// CreateStdAccessibleObject (the fake's own, below).
-void AddSystemOleacc();
+// CreateStdAccessibleObject (the fake's own, below) less the names in `missing`.
+void AddSystemOleacc(const std::set<std::string>& missing = {});
 
 // kernel32 as GetModuleHandleA("kernel32.dll") gives it. After Reset it is the
 // loader of Windows 8 and later (and of 7 with its 2011 update): it exports
