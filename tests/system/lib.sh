@@ -186,9 +186,14 @@ uninstall_mixer() {
 
 SIM_LIBRARY=$BUILD_DIR/mixer-sim/OndaluxRemote.dll
 SIM_LIBRARY_NO_UNREGISTER=$BUILD_DIR/mixer-sim-no-unregister/OndaluxRemote.dll
+SIM_LIBRARY_WITH_HELPER=$BUILD_DIR/mixer-sim-with-helper/OndaluxRemote.dll
+SIM_HELPER=$BUILD_DIR/mixer-sim-with-helper/OndaluxSimHelper.dll
+PLANTED_DLL=$BUILD_DIR/tests/system/planted.dll
 
+# PROGRAM_DLL_OVERRIDES, when set, replaces WINEDLLOVERRIDES for the program
+# alone (not for the probe).
 start_program() {
-    wine "$EXE" >"$OUT/program.log" 2>&1 </dev/null &
+    WINEDLLOVERRIDES=${PROGRAM_DLL_OVERRIDES:-$WINEDLLOVERRIDES} wine "$EXE" >"$OUT/program.log" 2>&1 </dev/null &
     PROGRAM_PID=$!
 }
 

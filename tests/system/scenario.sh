@@ -407,6 +407,66 @@ scenario_install_folder_outside_code_page() {
     [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
 }
 
+# --- DLLs planted beside the program -------------------------------------------
+
+# The program copied into a Downloads folder of its own, where a web page may
+# drop any file, with the planted DLL beside it under the given name; from
+# here on EXE is that copy. A DllMain of the planted DLL that runs leaves a
+# line in $PLANTED_MARKER.
+plant_beside_program() {  # dll-name
+    local downloads=$OUT/Downloads
+    mkdir -p "$downloads"
+    cp "$EXE" "$downloads/"
+    cp "$PLANTED_DLL" "$downloads/$1"
+    EXE=$downloads/$(basename "$EXE")
+    PLANTED_MARKER=$OUT/planted-dll-loaded.txt
+    export PLANTED_DLL_MARKER
+    PLANTED_DLL_MARKER=$(windows_path "$PLANTED_MARKER")
+}
+
+expect_planted_dll_not_loaded() {
+    if [ -f "$PLANTED_MARKER" ]; then
+        fail "the planted DLL was loaded: $(tr -d '\r' <"$PLANTED_MARKER")"
+    else
+        pass "the planted DLL was not loaded"
+    fi
+}
+
+# oleacc.dll is no KnownDLL. Wine prefers its own builtin wherever a copy
+# lies; native first for the program reproduces Windows' order, in which a copy
+# beside the program would be loaded. The tree must come from the system's.
+scenario_planted_oleacc() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=2
+    plant_beside_program oleacc.dll
+    PROGRAM_DLL_OVERRIDES="$WINEDLLOVERRIDES;oleacc=n,b"
+    start_with_mixer || return
+    wait_state complete 20
+    read_tree "$OUT/tree.txt"
+    expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
+    expect_match "strip child 1" '^role 45 state 0x10 name=P\.IN1 action=Select ' "$(tree_line "$OUT/tree.txt" 1)"
+    expect_planted_dll_not_loaded
+    close_and_check
+}
+
+# The mixer's library imports a helper DLL that it keeps in its own folder; a
+# copy planted beside the program must not answer instead, and the tone plays.
+scenario_planted_helper() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=2
+    plant_beside_program OndaluxSimHelper.dll
+    install_mixer sim "$SIM_LIBRARY_WITH_HELPER"
+    cp "$SIM_HELPER" "$WINEPREFIX/drive_c/sim/"
+    start_program
+    if [ -z "$(wait_window 15000)" ]; then
+        fail "the main window did not appear ($(probe box "Init Error" 2000 | grep '^text: '))"
+        expect_planted_dll_not_loaded
+        return 1
+    fi
+    wait_state complete 20
+    check_segments "buffers 0-187 tone 0,1"
+    expect_planted_dll_not_loaded
+    close_and_check
+}
+
 # The simulator's own checks, with a stand-in client: the faithful client
 # passes with the tone on 0,1 across a restart; each mistake shows, as
 # violations or, for a tone on the wrong strip, in the segments.

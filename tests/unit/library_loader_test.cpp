@@ -3,6 +3,7 @@
 // a screen reader first asks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ const Loader LOADERS[] = {
     {"current loader", true, FROM_ITS_FOLDER_AND_SYSTEM32},
     {"Windows 7 without its loader update", false, LOAD_WITH_ALTERED_SEARCH_PATH},
 };
+
+void PrintTo(const Loader& loader, std::ostream* out) {
+    *out << loader.name;
+}
 
 void UseLoader(const Loader& loader) {
     if (!loader.searchFlags) {
