@@ -3,7 +3,7 @@
 // It does nothing but leave a trace: when it is loaded, its DllMain appends
 // its own path and the process's to the file that PLANTED_DLL_MARKER names.
 // It exports stubs of the functions those importers bind, so that a loader
-// which picks it up finishes loading and runs it.
+// which picks it up finishes loading and runs it. Loader thread.
 #include <windows.h>
 
 namespace {

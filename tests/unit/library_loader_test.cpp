@@ -81,7 +81,7 @@ TEST(LibraryLoader, WinMainRestrictsTheSearchBeforeAnythingElseAndLoadsOnlyTheMi
             }
             beforeMutex.push_back(call.function);
         }
-        EXPECT_EQ(beforeMutex, each.restriction);
+        ASSERT_EQ(beforeMutex, each.restriction);
         EXPECT_EQ(calls[1].detail, "SetDefaultDllDirectories");
         EXPECT_EQ(fake::DefaultDllDirectories(), each.defaultDirectories);
         std::vector<std::string> dllDirectories;
