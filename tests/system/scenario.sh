@@ -467,6 +467,20 @@ scenario_planted_helper() {
     close_and_check
 }
 
+# The uninstaller's path in quotes, as installers often write a path with
+# spaces: the program keeps the opening quote in the folder's name and finds
+# no library behind it, although the library lies in the folder quoted.
+scenario_install_entry_quoted() {
+    install_mixer "Mixer Apps/Ondalux" "$SIM_LIBRARY"
+    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d '"C:\Mixer Apps\Ondalux\uninst.exe"' /f \
+        "${INSTALLER_VIEW[@]}" >/dev/null 2>&1
+    expect_match "the value as written, in quotes" 'REG_SZ +"C:\\Mixer Apps\\Ondalux\\uninst\.exe"$' \
+        "$(wine reg query "$UNINSTALL_KEY" /v UninstallString "${INSTALLER_VIEW[@]}" 2>/dev/null | tr -d '\r' | grep REG_SZ)"
+    start_program
+    expect_init_error "Failed To Link To OndaluxRemote.dll"
+    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+}
+
 # The simulator's own checks, with a stand-in client: the faithful client
 # passes with the tone on 0,1 across a restart; each mistake shows, as
 # violations or, for a tone on the wrong strip, in the segments.
