@@ -7,6 +7,7 @@
 #include "app/client.h"
 #include "host/remote_api.h"
 #include "panel/accessible.h"
+#include "panel/display_scale.h"
 #include "panel/panel.h"
 #include "panel/strip_layout.h"
 
@@ -59,8 +60,12 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
     return RegisterClassA(&windowClass) != 0;
 }
 
-// WM_CREATE, and with it the client start, runs inside this call.
+// WM_CREATE, and with it the client start, runs inside this call. The window
+// does not exist yet, so its size is that of the system's scale, on whose
+// screen Windows opens it; moved to a screen of another scale, WM_DPICHANGED
+// brings the size Windows suggests there.
 HWND CreateMainWindow(HINSTANCE instance) {
+    const int dpi = ScreenDpi();
     // clang-format off
     return CreateWindowExA(0,                   // no extended style
                            MAIN_CLASS_NAME,
@@ -68,8 +73,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
                            MAIN_WINDOW_STYLE,
                            CW_USEDEFAULT,       // x
                            CW_USEDEFAULT,       // y
-                           MAIN_WINDOW_WIDTH,   // frame included
-                           MAIN_WINDOW_HEIGHT,
+                           ScaleToDpi(MAIN_WINDOW_WIDTH, dpi),   // frame included
+                           ScaleToDpi(MAIN_WINDOW_HEIGHT, dpi),
                            nullptr,             // no parent
                            nullptr,             // no menu
                            instance,
@@ -198,6 +203,15 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnKeyDown(&g_app, window, wParam, lParam);
     case WM_GETOBJECT:
         return OnGetObject(&g_app, window, wParam, lParam);
+    case WM_ERASEBKGND:
+        return OnEraseBackground(&g_app, window, reinterpret_cast<HDC>(wParam));
+    case WM_DPICHANGED:
+        OnDpiChanged(&g_app, window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        RefreshPanelColors(&g_app, window);
+        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
