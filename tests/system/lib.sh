@@ -324,13 +324,14 @@ SLOT_CENTER_Y=35
 
 # Polls screenshots until the colour inside slot 0's corner is the given one.
 wait_slot_color() {  # slot color timeout-seconds
-    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png x
-    x=$(($(slot_left "$1") + 4))
+    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png x y
+    x=$(($(slot_left "$1") + $(scaled 4)))
+    y=$(scaled 14)
     while true; do
         screenshot "$shot"
-        [ "$(pixel "$shot" "$x" 14)" = "$2" ] && return 0
+        [ "$(pixel "$shot" "$x" "$y")" = "$2" ] && return 0
         if [ $SECONDS -ge $deadline ]; then
-            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "$x" 14))"
+            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "$x" "$y"))"
             return 1
         fi
         sleep 0.2
