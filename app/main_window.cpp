@@ -66,6 +66,8 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 // brings the size Windows suggests there.
 HWND CreateMainWindow(HINSTANCE instance) {
     const int dpi = ScreenDpi();
+    const int width = ScaleToDpi(MAIN_WINDOW_WIDTH, dpi);
+    const int height = ScaleToDpi(MAIN_WINDOW_HEIGHT, dpi);
     // clang-format off
     return CreateWindowExA(0,                   // no extended style
                            MAIN_CLASS_NAME,
@@ -73,8 +75,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
                            MAIN_WINDOW_STYLE,
                            CW_USEDEFAULT,       // x
                            CW_USEDEFAULT,       // y
-                           ScaleToDpi(MAIN_WINDOW_WIDTH, dpi),   // frame included
-                           ScaleToDpi(MAIN_WINDOW_HEIGHT, dpi),
+                           width,               // frame included
+                           height,
                            nullptr,             // no parent
                            nullptr,             // no menu
                            instance,

@@ -11,7 +11,7 @@ constexpr int BASE_DPI = 96;
 // the accessible locations all take their lengths from here, so they agree at
 // every scale.
 struct PanelMetrics {
-    LONG rowMargin;           // the row and the status box inside the client's left, top and right edges
+    LONG rowMargin;  // the row and the status box inside the client's left, top and right edges
     LONG rowHeight;
     LONG statusTop;           // from the client's top
     LONG statusBottomMargin;  // from the client's bottom

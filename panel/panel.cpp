@@ -270,7 +270,10 @@ void RefreshPanelColors(AppState* app, HWND window) {
 }
 
 LRESULT OnEraseBackground(AppState* app, HWND window, HDC dc) {
-    if (app == nullptr || !app->palette.highContrast) {
+    if (app == nullptr) {
+        return 0;
+    }
+    if (!app->palette.highContrast) {
         return DefWindowProcA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     }
     RECT client = {};

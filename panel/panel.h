@@ -30,7 +30,7 @@ void RefreshPanelColors(AppState* app, HWND window);
 
 // WM_ERASEBKGND. In high contrast the background takes the system's window
 // colour; otherwise the default erases it with the class's black brush, whose
-// answer this returns.
+// answer this returns. A null record erases nothing and answers 0.
 LRESULT OnEraseBackground(AppState* app, HWND window, HDC dc);
 
 void PaintWindow(AppState* app, HWND window, HDC dc);

@@ -11,7 +11,7 @@ struct PanelPalette {
     COLORREF labelText;     // the labels and the banner's text
     COLORREF selectedText;  // the playing strip's label
     COLORREF statusText;
-    bool highContrast;      // the window's background is then the frame colour, not the class's black
+    bool highContrast;  // the window's background is then the frame colour, not the class's black
 };
 
 // SPI_GETHIGHCONTRAST with HCF_HIGHCONTRASTON; off when the system cannot be asked.

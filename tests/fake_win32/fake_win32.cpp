@@ -1272,9 +1272,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (context == nullptr) {
         return 0;
     }
-    g_state.drawings.push_back(
-        {fake::DrawKind::Fill, dc, *rect, "", 0, context->pen, brush, context->font, context->textColor,
-         context->backgroundMode});
+    g_state.drawings.push_back({fake::DrawKind::Fill, dc, *rect, "", 0, context->pen, brush, context->font,
+                                context->textColor, context->backgroundMode});
     return 1;
 }
 

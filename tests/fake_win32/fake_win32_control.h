@@ -184,7 +184,7 @@ COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or b
 // Windows 10 1607 and later; removed, user32 is that of an older Windows.
 void SetWindowDpi(UINT dpi);  // default 96
 void RemoveGetDpiForWindow();
-void SetScreenDpi(int dpi);   // GetDeviceCaps(LOGPIXELSY) of any device context; default 96
+void SetScreenDpi(int dpi);  // GetDeviceCaps(LOGPIXELSY) of any device context; default 96
 // SPI_GETHIGHCONTRAST's HCF_HIGHCONTRASTON; default off. The system colours
 // are made up until set, each a colour of its own.
 void SetHighContrast(bool on);

@@ -45,16 +45,44 @@ struct ScaleCase {
 };
 
 const ScaleCase SCALES[] = {
-    {96, 800, 200, 24, {0, 0, 780, 161}, {10, 10, 770, 60}, {10, 90, 770, 141},
-     {10, 105, 200, 295, 390, 485, 580, 675}, 85},
+    {96,
+     800,
+     200,
+     24,
+     {0, 0, 780, 161},
+     {10, 10, 770, 60},
+     {10, 90, 770, 141},
+     {10, 105, 200, 295, 390, 485, 580, 675},
+     85},
     // 12.5 rounds to 13, 62.5 to 63, 112.5 to 113; the slot width 949 / 8 truncates to 118.
-    {120, 1000, 250, 30, {0, 0, 975, 201}, {13, 13, 962, 76}, {13, 113, 962, 176},
-     {13, 131, 249, 367, 485, 603, 721, 839}, 105},
+    {120,
+     1000,
+     250,
+     30,
+     {0, 0, 975, 201},
+     {13, 13, 962, 76},
+     {13, 113, 962, 176},
+     {13, 131, 249, 367, 485, 603, 721, 839},
+     105},
     // The client area Wine gives the 1200 x 300 window at 144 DPI.
-    {144, 1200, 300, 36, {0, 0, 1194, 266}, {15, 15, 1179, 90}, {15, 135, 1179, 236},
-     {15, 160, 305, 450, 595, 740, 885, 1030}, 130},
-    {192, 1600, 400, 48, {0, 0, 1568, 334}, {20, 20, 1548, 120}, {20, 180, 1548, 294},
-     {20, 211, 402, 593, 784, 975, 1166, 1357}, 171},
+    {144,
+     1200,
+     300,
+     36,
+     {0, 0, 1194, 266},
+     {15, 15, 1179, 90},
+     {15, 135, 1179, 236},
+     {15, 160, 305, 450, 595, 740, 885, 1030},
+     130},
+    {192,
+     1600,
+     400,
+     48,
+     {0, 0, 1568, 334},
+     {20, 20, 1548, 120},
+     {20, 180, 1548, 294},
+     {20, 211, 402, 593, 784, 975, 1166, 1357},
+     171},
 };
 
 class DisplayScaleTest : public ::testing::Test {
@@ -145,7 +173,8 @@ TEST_F(DisplayScaleTest, FontRowStatusBoxAndSlotsFollowTheWindowsScale) {
         EXPECT_EQ(RectText(app.stripRowRect), RectText(each.row));
         EXPECT_EQ(RectText(app.statusRect), RectText(each.status));
         for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-            EXPECT_EQ(RectText(StripButtonRect(&app, slot)), expectedRects[slot]) << "the accessible location of " << slot;
+            EXPECT_EQ(RectText(StripButtonRect(&app, slot)), expectedRects[slot])
+                << "the accessible location of " << slot;
         }
     }
 }
@@ -191,7 +220,11 @@ TEST_F(DisplayScaleTest, TheDpiIsTheWindowsWhereWindowsTellsItElseTheScreens) {
     const Case cases[] = {
         {"Windows 10 1607 and later: the window's own", true, 144, 96, 36, {"GetModuleHandleA", "GetDpiForWindow"}},
         {"an older Windows: the screen's", false, 0, 120, 30, {"GetModuleHandleA", "GetDeviceCaps"}},
-        {"a window Windows does not know: the screen's", true, 0, 192, 48,
+        {"a window Windows does not know: the screen's",
+         true,
+         0,
+         192,
+         48,
          {"GetModuleHandleA", "GetDpiForWindow", "GetDeviceCaps"}},
     };
     for (const Case& each : cases) {
@@ -398,9 +431,17 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
           "window/window window-text"},
          "window (0,0,780,161)",
          1},
-        {"on, no mixer: the banner as a button", true, false, {system, "window/window window-text"},
-         "window (0,0,780,161)", 1},
-        {"off, no mixer: the banner in teal", false, false, {own, "frame/frame grey"}, "default",
+        {"on, no mixer: the banner as a button",
+         true,
+         false,
+         {system, "window/window window-text"},
+         "window (0,0,780,161)",
+         1},
+        {"off, no mixer: the banner in teal",
+         false,
+         false,
+         {own, "frame/frame grey"},
+         "default",
          fake::DefaultAnswer(WM_ERASEBKGND)},
     };
     for (const Case& each : cases) {
