@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "panel/color_tool.h"
+#include "panel/panel_colors.h"
 
 class StripListAccessible;
 
@@ -38,6 +39,8 @@ struct AppState {
     ColorTool selectedTool;
     RECT stripRowRect;
     RECT statusRect;
+    int32_t dpi;           // the scale the font and the rectangles are made for; 0 until the client start
+    PanelPalette palette;  // the colours the tools were made in, and the texts' colours
     float toneFrequency;
     float toneGain;
     std::atomic<int32_t> selectedStrip;

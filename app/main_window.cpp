@@ -8,6 +8,7 @@
 #include "host/library_loader.h"
 #include "host/remote_api.h"
 #include "panel/accessible.h"
+#include "panel/display_scale.h"
 #include "panel/panel.h"
 #include "panel/strip_layout.h"
 
@@ -60,8 +61,14 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
     return RegisterClassA(&windowClass) != 0;
 }
 
-// WM_CREATE, and with it the client start, runs inside this call.
+// WM_CREATE, and with it the client start, runs inside this call. The window
+// does not exist yet, so its size is that of the system's scale, on whose
+// screen Windows opens it; moved to a screen of another scale, WM_DPICHANGED
+// brings the size Windows suggests there.
 HWND CreateMainWindow(HINSTANCE instance) {
+    const int dpi = ScreenDpi();
+    const int width = ScaleToDpi(MAIN_WINDOW_WIDTH, dpi);
+    const int height = ScaleToDpi(MAIN_WINDOW_HEIGHT, dpi);
     // clang-format off
     return CreateWindowExA(0,                   // no extended style
                            MAIN_CLASS_NAME,
@@ -69,8 +76,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
                            MAIN_WINDOW_STYLE,
                            CW_USEDEFAULT,       // x
                            CW_USEDEFAULT,       // y
-                           MAIN_WINDOW_WIDTH,   // frame included
-                           MAIN_WINDOW_HEIGHT,
+                           width,               // frame included
+                           height,
                            nullptr,             // no parent
                            nullptr,             // no menu
                            instance,
@@ -200,6 +207,15 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnKeyDown(&g_app, window, wParam, lParam);
     case WM_GETOBJECT:
         return OnGetObject(&g_app, window, wParam, lParam);
+    case WM_ERASEBKGND:
+        return OnEraseBackground(&g_app, window, reinterpret_cast<HDC>(wParam));
+    case WM_DPICHANGED:
+        OnDpiChanged(&g_app, window, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        RefreshPanelColors(&g_app, window);
+        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -11,24 +11,13 @@
 
 #include "app/app_state.h"
 #include "panel/accessible.h"
+#include "panel/display_scale.h"
+#include "panel/panel_colors.h"
 
 namespace {
 
-constexpr COLORREF FRAME_COLOR = RGB(5, 5, 30);
-constexpr COLORREF STRIP_COLOR = RGB(10, 120, 150);
-constexpr COLORREF SELECTED_COLOR = RGB(100, 240, 240);
-constexpr COLORREF LABEL_TEXT_COLOR = RGB(0, 0, 0);
-constexpr COLORREF STATUS_TEXT_COLOR = RGB(200, 200, 200);
-
-constexpr LONG LABEL_FONT_HEIGHT = 24;
 constexpr LONG LABEL_FONT_WEIGHT = 800;
 constexpr char LABEL_FONT_FACE[] = "Arial";
-
-constexpr LONG ROW_MARGIN = 10;
-constexpr LONG ROW_HEIGHT = 50;
-constexpr LONG STATUS_TOP = 90;
-constexpr LONG STATUS_BOTTOM_MARGIN = 20;
-constexpr LONG SLOT_GAP = 10;
 
 constexpr UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 constexpr char STATUS_FORMAT[] = "Play Stereo Sinus %0.1f Hz / %0.1f dB";
@@ -93,15 +82,20 @@ RECT MakeRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return rect;
 }
 
-RECT StripRowFromClient(const RECT& client) {
+RECT StripRowFromClient(const RECT& client, const PanelMetrics& metrics) {
     const int64_t top = client.top;
-    return MakeRect(int64_t{client.left} + ROW_MARGIN, top + ROW_MARGIN, int64_t{client.right} - ROW_MARGIN,
-                    top + ROW_MARGIN + ROW_HEIGHT);
+    return MakeRect(int64_t{client.left} + metrics.rowMargin, top + metrics.rowMargin,
+                    int64_t{client.right} - metrics.rowMargin, top + metrics.rowMargin + metrics.rowHeight);
 }
 
-RECT StatusBoxFromClient(const RECT& client) {
-    return MakeRect(int64_t{client.left} + ROW_MARGIN, int64_t{client.top} + STATUS_TOP,
-                    int64_t{client.right} - ROW_MARGIN, int64_t{client.bottom} - STATUS_BOTTOM_MARGIN);
+RECT StatusBoxFromClient(const RECT& client, const PanelMetrics& metrics) {
+    return MakeRect(int64_t{client.left} + metrics.rowMargin, int64_t{client.top} + metrics.statusTop,
+                    int64_t{client.right} - metrics.rowMargin, int64_t{client.bottom} - metrics.statusBottomMargin);
+}
+
+// The lengths of the scale the font and the rectangles were last made for.
+PanelMetrics MetricsOf(const AppState* app) {
+    return MetricsForDpi(app->dpi);
 }
 
 // C++ division truncates toward zero, also for a row narrower than nothing.
@@ -109,9 +103,9 @@ int64_t SlotWidth(const RECT& row) {
     return (int64_t{row.right} - row.left) / STRIP_SLOTS;
 }
 
-RECT SlotRect(const RECT& row, int64_t slotWidth, int slot) {
+RECT SlotRect(const RECT& row, int64_t slotWidth, int slot, LONG slotGap) {
     const int64_t left = row.left + slot * slotWidth;
-    return MakeRect(left, row.top, left + slotWidth - SLOT_GAP, row.bottom);
+    return MakeRect(left, row.top, left + slotWidth - slotGap, row.bottom);
 }
 
 bool ContainsInclusive(const RECT& rect, int x, int y) {
@@ -123,44 +117,72 @@ void DrawTextBox(HDC dc, RECT box, const char* text) {
     DrawTextA(dc, text, -1, &box, BOX_TEXT_FORMAT);
 }
 
-HBRUSH SlotBrush(const AppState* app, int slot, const char* text, int32_t selectedStrip) {
+struct SlotLook {
+    HBRUSH fill;
+    COLORREF text;
+};
+
+// An empty slot has no text, so its text colour draws nothing.
+SlotLook LookOfSlot(const AppState* app, int slot, const char* text, int32_t selectedStrip) {
     if (text[0] == '\0') {
-        return app->frameTool.brush;
+        return {app->frameTool.brush, app->palette.labelText};
     }
     if (slot == selectedStrip) {
-        return app->selectedTool.brush;
+        return {app->selectedTool.brush, app->palette.selectedText};
     }
-    return app->stripTool.brush;
+    return {app->stripTool.brush, app->palette.labelText};
 }
 
 // Labels at or beyond the strip count are never read: the table may be shorter than the row.
 void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection* found) {
     const RECT row = app->stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
+    const LONG slotGap = MetricsOf(app).slotGap;
     const int32_t selectedStrip = app->selectedStrip.load(std::memory_order_acquire);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
         const char* text = slot < stripCount ? app->stripLabels[slot] : "";
-        SelectKeepingFound(dc, SlotBrush(app, slot, text, selectedStrip), &found->brush);
-        DrawTextBox(dc, SlotRect(row, slotWidth, slot), text);
+        const SlotLook look = LookOfSlot(app, slot, text, selectedStrip);
+        SelectKeepingFound(dc, look.fill, &found->brush);
+        SetTextColor(dc, look.text);
+        DrawTextBox(dc, SlotRect(row, slotWidth, slot, slotGap), text);
     }
 }
 
 void DrawStatusBox(const AppState* app, HDC dc) {
     const Selection found = SelectTools(dc, app->frameTool.pen, app->frameTool.brush, app->labelFont);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, STATUS_TEXT_COLOR);
+    SetTextColor(dc, app->palette.statusText);
     char statusText[STATUS_TEXT_SIZE];
     FormatStatusText(app, statusText);
     DrawTextBox(dc, app->statusRect, statusText);
     RestoreTools(dc, found);
 }
 
-LOGFONTA LabelFontDescription() {
+LOGFONTA LabelFontDescription(int dpi) {
     LOGFONTA description = {};
-    description.lfHeight = LABEL_FONT_HEIGHT;
+    description.lfHeight = MetricsForDpi(dpi).labelFontHeight;
     description.lfWeight = LABEL_FONT_WEIGHT;
     std::memcpy(description.lfFaceName, LABEL_FONT_FACE, sizeof LABEL_FONT_FACE);
     return description;
+}
+
+void CreateLabelFont(AppState* app) {
+    const LOGFONTA fontDescription = LabelFontDescription(app->dpi);
+    app->labelFont = CreateFontIndirectA(&fontDescription);
+}
+
+// The tools and the texts' colours come from one palette, read as they are made.
+void CreateColorTools(AppState* app) {
+    app->palette = CurrentPalette();
+    CreateColorTool(&app->frameTool, app->palette.frame);
+    CreateColorTool(&app->stripTool, app->palette.strip);
+    CreateColorTool(&app->selectedTool, app->palette.selected);
+}
+
+void DeleteColorTools(AppState* app) {
+    DeleteColorTool(&app->frameTool);
+    DeleteColorTool(&app->stripTool);
+    DeleteColorTool(&app->selectedTool);
 }
 
 // The keys' answer when they name no strip at all, as opposed to one that is not present.
@@ -206,11 +228,9 @@ int CreateDrawingResources(AppState* app) {
     if (app == nullptr) {
         return -1;
     }
-    const LOGFONTA fontDescription = LabelFontDescription();
-    app->labelFont = CreateFontIndirectA(&fontDescription);
-    CreateColorTool(&app->frameTool, FRAME_COLOR);
-    CreateColorTool(&app->stripTool, STRIP_COLOR);
-    CreateColorTool(&app->selectedTool, SELECTED_COLOR);
+    app->dpi = WindowDpi(app->hwnd);
+    CreateLabelFont(app);
+    CreateColorTools(app);
     return 0;
 }
 
@@ -222,10 +242,44 @@ int DeleteDrawingResources(AppState* app) {
         DeleteObject(app->labelFont);
     }
     app->labelFont = nullptr;
-    DeleteColorTool(&app->frameTool);
-    DeleteColorTool(&app->stripTool);
-    DeleteColorTool(&app->selectedTool);
+    DeleteColorTools(app);
     return 0;
+}
+
+void OnDpiChanged(AppState* app, HWND window, int dpi, const RECT* suggested) {
+    if (app == nullptr) {
+        return;
+    }
+    app->dpi = dpi;
+    if (app->labelFont != nullptr) {
+        DeleteObject(app->labelFont);
+    }
+    CreateLabelFont(app);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void RefreshPanelColors(AppState* app, HWND window) {
+    if (app == nullptr) {
+        return;
+    }
+    DeleteColorTools(app);
+    CreateColorTools(app);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+LRESULT OnEraseBackground(AppState* app, HWND window, HDC dc) {
+    if (app == nullptr) {
+        return 0;
+    }
+    if (!app->palette.highContrast) {
+        return DefWindowProcA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    }
+    RECT client = {};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, app->frameTool.brush);
+    return 1;
 }
 
 void PaintWindow(AppState* app, HWND window, HDC dc) {
@@ -234,8 +288,9 @@ void PaintWindow(AppState* app, HWND window, HDC dc) {
     }
     RECT client = {};
     GetClientRect(window, &client);
-    app->stripRowRect = StripRowFromClient(client);
-    app->statusRect = StatusBoxFromClient(client);
+    const PanelMetrics metrics = MetricsOf(app);
+    app->stripRowRect = StripRowFromClient(client, metrics);
+    app->statusRect = StatusBoxFromClient(client, metrics);
     DrawStripRow(app, dc);
     DrawStatusBox(app, dc);
 }
@@ -246,7 +301,7 @@ void DrawStripRow(AppState* app, HDC dc) {
     }
     Selection found = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, LABEL_TEXT_COLOR);
+    SetTextColor(dc, app->palette.labelText);
     const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
     if (stripCount < 1 || app->stripLabels == nullptr) {
         DrawTextBox(dc, app->stripRowRect, BANNER_TEXT);
@@ -262,8 +317,9 @@ int HitTestStrip(const AppState* app, int x, int y) {
     }
     const RECT row = app->stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
+    const LONG slotGap = MetricsOf(app).slotGap;
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-        if (ContainsInclusive(SlotRect(row, slotWidth, slot), x, y)) {
+        if (ContainsInclusive(SlotRect(row, slotWidth, slot, slotGap), x, y)) {
             return STRIP_ID_BASE + slot;
         }
     }
@@ -304,7 +360,7 @@ LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData) {
 
 RECT StripButtonRect(const AppState* app, int slot) {
     const RECT row = app->stripRowRect;
-    return SlotRect(row, SlotWidth(row), slot);
+    return SlotRect(row, SlotWidth(row), slot, MetricsOf(app).slotGap);
 }
 
 void FormatStatusText(const AppState* app, char* text) {

@@ -110,6 +110,13 @@ struct State {
     LRESULT nextObjectResult = 0x0ACC0001;
     std::set<BSTR> strings;
 
+    UINT windowDpi = 96;
+    bool hasGetDpiForWindow = true;
+    int screenDpi = 96;
+    bool highContrast = false;
+    std::map<int, COLORREF> sysColors;
+    std::vector<fake::WindowPositionRecord> windowPositions;
+
     uintptr_t nextHandle = 0x1000;
 };
 
@@ -420,6 +427,19 @@ bool IsBareName(const std::string& path) {
            path.find(':') == std::string::npos;
 }
 
+// user32's own module, the other one GetModuleHandleA knows.
+char g_user32Module;
+
+HMODULE User32Module() {
+    return reinterpret_cast<HMODULE>(&g_user32Module);
+}
+
+UINT WINAPI FakeGetDpiForWindow(HWND window) {
+    Lock lock(g_lock);
+    RecordLocked("GetDpiForWindow", Hex(window));
+    return g_state.windowDpi;
+}
+
 }  // namespace
 
 namespace fake {
@@ -667,6 +687,36 @@ COLORREF ColorOf(HGDIOBJ penOrBrush) {
     return info->color;
 }
 
+void SetWindowDpi(UINT dpi) {
+    Lock lock(g_lock);
+    g_state.windowDpi = dpi;
+}
+
+void RemoveGetDpiForWindow() {
+    Lock lock(g_lock);
+    g_state.hasGetDpiForWindow = false;
+}
+
+void SetScreenDpi(int dpi) {
+    Lock lock(g_lock);
+    g_state.screenDpi = dpi;
+}
+
+void SetHighContrast(bool on) {
+    Lock lock(g_lock);
+    g_state.highContrast = on;
+}
+
+void SetSysColor(int index, COLORREF color) {
+    Lock lock(g_lock);
+    g_state.sysColors[index] = color;
+}
+
+std::vector<WindowPositionRecord> WindowPositions() {
+    Lock lock(g_lock);
+    return g_state.windowPositions;
+}
+
 void UseWindows32Bit() {
     Lock lock(g_lock);
     if (!g_state.registry[0].empty() || !g_state.registry[1].empty()) {
@@ -857,10 +907,13 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     Lock lock(g_lock);
     const std::string name = moduleName ? moduleName : "";
     RecordLocked("GetModuleHandleA", name);
-    if (Lower(name) != "kernel32.dll") {
-        Fail("GetModuleHandleA is faked for kernel32.dll only");
+    if (Lower(name) == "kernel32.dll") {
+        return Kernel32Handle();
     }
-    return Kernel32Handle();
+    if (Lower(name) == "user32.dll") {
+        return User32Module();
+    }
+    Fail("GetModuleHandleA is faked for kernel32.dll and user32.dll only, not " + name);
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
@@ -887,6 +940,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     if (module == Kernel32Handle()) {
         return Kernel32Export(name);
     }
+    if (module == User32Module()) {
+        if (name == "GetDpiForWindow" && g_state.hasGetDpiForWindow) {
+            return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeGetDpiForWindow));
+        }
+        return nullptr;
+    }
     for (Library& library : g_state.libraries) {
         if (reinterpret_cast<HMODULE>(&library) == module) {
             auto found = library.exports.find(name);
@@ -894,6 +953,25 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         }
     }
     Fail("GetProcAddress on a module that was never loaded");
+}
+
+// Rounded half away from zero, -1 for a zero denominator or a result beyond 32
+// bits, as Windows computes it.
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) {
+        return -1;
+    }
+    int64_t product = int64_t{number} * numerator;
+    int64_t divisor = denominator;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    const int64_t result = (product >= 0 ? product + divisor / 2 : product - divisor / 2) / divisor;
+    if (result > INT32_MAX || result < -INT32_MAX) {
+        return -1;
+    }
+    return static_cast<int>(result);
 }
 
 // Only the ANSI texts the program is made of: a byte beyond ASCII would need a code page.
@@ -1269,6 +1347,35 @@ void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId) {
     g_state.winEvents.push_back({event, window, objectId, childId});
 }
 
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+    Lock lock(g_lock);
+    RecordLocked("SetWindowPos", Hex(window) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                     std::to_string(width) + "x" + std::to_string(height) + " " +
+                                     std::to_string(flags));
+    g_state.windowPositions.push_back({window, insertAfter, x, y, width, height, flags});
+    return TRUE;
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni) {
+    Lock lock(g_lock);
+    RecordLocked("SystemParametersInfoA", std::to_string(action) + " " + std::to_string(param));
+    auto* highContrast = static_cast<HIGHCONTRASTA*>(data);
+    if (action != SPI_GETHIGHCONTRAST || param != sizeof(HIGHCONTRASTA) || highContrast == nullptr ||
+        highContrast->cbSize != sizeof(HIGHCONTRASTA) || winIni != 0) {
+        Fail("SystemParametersInfoA is faked for SPI_GETHIGHCONTRAST with its record's size only");
+    }
+    highContrast->dwFlags = g_state.highContrast ? HCF_HIGHCONTRASTON : 0;
+    highContrast->lpszDefaultScheme = nullptr;
+    return TRUE;
+}
+
+DWORD GetSysColor(int index) {
+    Lock lock(g_lock);
+    RecordLocked("GetSysColor", std::to_string(index));
+    auto found = g_state.sysColors.find(index);
+    return found != g_state.sysColors.end() ? found->second : RGB(index, 0x51, 0xA7);
+}
+
 // ---------------------------------------------------------------- oleaut32
 
 BSTR SysAllocString(const OLECHAR* text) {
@@ -1366,6 +1473,27 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     HGDIOBJ previous = *slot;
     *slot = object;
     return previous;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    Lock lock(g_lock);
+    RecordLocked("FillRect", Hex(dc) + " " + Hex(brush));
+    DeviceContext* context = FindOpenContext(dc, "FillRect");
+    if (context == nullptr) {
+        return 0;
+    }
+    g_state.drawings.push_back({fake::DrawKind::Fill, dc, *rect, "", 0, context->pen, brush, context->font,
+                                context->textColor, context->backgroundMode});
+    return 1;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    Lock lock(g_lock);
+    RecordLocked("GetDeviceCaps", Hex(dc) + " " + std::to_string(index));
+    if (index != LOGPIXELSY) {
+        Fail("GetDeviceCaps is faked for LOGPIXELSY only");
+    }
+    return FindOpenContext(dc, "GetDeviceCaps") != nullptr ? g_state.screenDpi : 0;
 }
 
 int SetBkMode(HDC dc, int mode) {

@@ -161,7 +161,8 @@ struct Selected {
 };
 Selected SelectedInto(HDC dc);  // aborts on a context that is not open
 
-enum class DrawKind { Rectangle, Text };
+enum class DrawKind { Rectangle, Text, Fill };
+// A Fill (FillRect) records the brush it was handed as its brush.
 struct DrawRecord {
     DrawKind kind;
     HDC dc;
@@ -177,6 +178,26 @@ struct DrawRecord {
 };
 std::vector<DrawRecord> Drawings();
 COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or brush
+
+// --- display scale and contrast
+// user32 is found by GetModuleHandleA("user32.dll"), and GetProcAddress on it
+// finds GetDpiForWindow, which answers the window DPI for any handle, as
+// Windows 10 1607 and later; removed, user32 is that of an older Windows.
+void SetWindowDpi(UINT dpi);  // default 96
+void RemoveGetDpiForWindow();
+void SetScreenDpi(int dpi);  // GetDeviceCaps(LOGPIXELSY) of any device context; default 96
+// SPI_GETHIGHCONTRAST's HCF_HIGHCONTRASTON; default off. The system colours
+// are made up until set, each a colour of its own.
+void SetHighContrast(bool on);
+void SetSysColor(int index, COLORREF color);
+
+struct WindowPositionRecord {
+    HWND window;
+    HWND insertAfter;
+    int x, y, width, height;
+    UINT flags;
+};
+std::vector<WindowPositionRecord> WindowPositions();
 
 // --- registry
 // The registry as this 32-bit program sees it. On 64-bit Windows, as after

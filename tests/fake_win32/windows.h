@@ -151,6 +151,9 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define WM_DESTROY 0x0002
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_ERASEBKGND 0x0014
+#define WM_SYSCOLORCHANGE 0x0015
+#define WM_SETTINGCHANGE 0x001A
 #define WM_QUIT 0x0012
 #define WM_GETOBJECT 0x003D
 #define WM_NCCREATE 0x0081
@@ -160,6 +163,7 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
 #define WM_LBUTTONDOWN 0x0201
+#define WM_DPICHANGED 0x02E0
 
 // Virtual keys; the digits are their characters '0' to '9'
 #define VK_SPACE 0x20
@@ -219,6 +223,8 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define WS_MAXIMIZEBOX 0x00010000L
 #define CW_USEDEFAULT ((int)0x80000000)
 #define SW_SHOW 5
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
 // Message boxes: the buttons in the low four bits, the icon in the next four,
 // with the values of the real header, so that a wrong flag builds here too and
 // the tests see it.
@@ -258,6 +264,22 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define DT_VCENTER 0x00000004
 #define DT_SINGLELINE 0x00000020
 #define FW_NORMAL 400
+#define LOGPIXELSY 90
+
+// Display scale and contrast
+#define SPI_GETHIGHCONTRAST 0x0042
+#define HCF_HIGHCONTRASTON 0x00000001
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNTEXT 18
+struct HIGHCONTRASTA {
+    UINT cbSize;
+    DWORD dwFlags;
+    LPSTR lpszDefaultScheme;
+};
 
 // kernel32
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
@@ -271,6 +293,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 BOOL SetDllDirectoryA(LPCSTR pathName);
+int MulDiv(int number, int numerator, int denominator);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 
 // advapi32
@@ -306,6 +329,10 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
+DWORD GetSysColor(int index);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // gdi32
 HGDIOBJ GetStockObject(int object);
@@ -317,6 +344,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 int SetBkMode(HDC dc, int mode);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+int GetDeviceCaps(HDC dc, int index);
 
 // The program's entry point, called by tests like the system would.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

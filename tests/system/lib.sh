@@ -129,13 +129,28 @@ load_session() {
 
 # --- one scenario ------------------------------------------------------------
 
+# The prefix's display scale (LogPixels), read when its Wine server starts: every
+# process of the prefix is ended with it. A scale other than 96 leaves a mark
+# in the session, so that the next scenario can set 96 back after a scenario
+# that ended before it could.
+set_prefix_dpi() {  # dpi
+    local key
+    for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+        wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    done
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    if [ "$1" = 96 ]; then rm -f "$SESSION_DIR/prefix-dpi"; else echo "$1" >"$SESSION_DIR/prefix-dpi"; fi
+}
+
 # Gives the scenario a clean slate: no process of the prefix left, no
-# install, and an empty output directory in $OUT.
+# install, the scale of 100 %, and an empty output directory in $OUT.
 begin_scenario() {
     SCENARIO=$1
     OUT=$SESSION_DIR/scenarios/$SCENARIO
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+    [ -f "$SESSION_DIR/prefix-dpi" ] && set_prefix_dpi 96
     rm -rf "$OUT"
     mkdir -p "$OUT"
     uninstall_mixer
@@ -302,21 +317,26 @@ click() {  # x y
     xdotool mousemove --window "$(window_id)" "$1" "$2" click 1
 }
 
-# The panel's geometry for a client width: slot i spans [slot_left, slot_left + slot_width - 10].
-slot_width() { echo $(((CLIENT_W - 20) / 8)); }
-slot_left() { echo $((10 + $1 * $(slot_width))); }
-slot_center_x() { echo $(($(slot_left "$1") + ($(slot_width) - 10) / 2)); }
+# The panel's geometry for a client width at the prefix's scale (PANEL_DPI):
+# slot i spans [slot_left, slot_left + slot_width - gap], every length of 100 %
+# scaled as the program scales it (MulDiv rounds half up for these).
+PANEL_DPI=96
+scaled() { echo $((($1 * PANEL_DPI + 48) / 96)); }
+slot_width() { echo $(((CLIENT_W - 2 * $(scaled 10)) / 8)); }
+slot_left() { echo $(($(scaled 10) + $1 * $(slot_width))); }
+slot_center_x() { echo $(($(slot_left "$1") + ($(slot_width) - $(scaled 10)) / 2)); }
 SLOT_CENTER_Y=35
 
 # Polls screenshots until the colour inside slot 0's corner is the given one.
 wait_slot_color() {  # slot color timeout-seconds
-    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png x
-    x=$(($(slot_left "$1") + 4))
+    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png x y
+    x=$(($(slot_left "$1") + $(scaled 4)))
+    y=$(scaled 14)
     while true; do
         screenshot "$shot"
-        [ "$(pixel "$shot" "$x" 14)" = "$2" ] && return 0
+        [ "$(pixel "$shot" "$x" "$y")" = "$2" ] && return 0
         if [ $SECONDS -ge $deadline ]; then
-            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "$x" 14))"
+            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "$x" "$y"))"
             return 1
         fi
         sleep 0.2

@@ -238,6 +238,9 @@ int DescribeWindow(const char* title, int timeoutMs) {
     RECT client;
     GetClientRect(window, &client);
     std::printf("client: %ld %ld\n", client.right - client.left, client.bottom - client.top);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    std::printf("window: %ld %ld\n", frame.right - frame.left, frame.bottom - frame.top);
     return 0;
 }
 
@@ -385,6 +388,18 @@ void PrintAssemblies(HANDLE context) {
     }
 }
 
+// One element of the manifest's windowsSettings, as the system reads it for
+// the process (Windows reads the DPI awareness this way at start).
+void PrintWindowsSetting(HANDLE context, const wchar_t* nameSpace, const wchar_t* name, const char* label) {
+    wchar_t value[TEXT_SIZE] = {};
+    SIZE_T written = 0;
+    if (QueryActCtxSettingsW(0, context, nameSpace, name, value, std::size(value), &written)) {
+        PrintWide(label, value);
+    } else {
+        std::printf("%s: none\n", label);
+    }
+}
+
 // Builds the activation context that the loader makes from the exe's manifest
 // at process start, and prints what it holds.
 int DescribeManifest(const char* exe) {
@@ -401,6 +416,9 @@ int DescribeManifest(const char* exe) {
     PrintRunLevel(context);
     PrintSupportedSystems(context);
     PrintAssemblies(context);
+    PrintWindowsSetting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", "dpi-aware");
+    PrintWindowsSetting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+                        "dpi-awareness");
     ReleaseActCtx(context);
     return 0;
 }

@@ -233,6 +233,63 @@ scenario_screen_reader_banner() {
     close_and_check
 }
 
+# --- the display at 150 %
+
+# The fills of the scaled row: S (selected), T (strip) or E (empty) per slot,
+# read inside each button's top left corner, and the gap after the first.
+check_scaled_row() {  # file expectation
+    local i color x y
+    y=$(($(scaled 10) + $(scaled 4)))
+    for i in 0 1 2 3 4 5 6 7; do
+        case ${2:$i:1} in
+        S) color=$COLOR_SELECTED ;;
+        T) color=$COLOR_STRIP ;;
+        E) color=$COLOR_FRAME ;;
+        esac
+        x=$(($(slot_left "$i") + $(scaled 4)))
+        expect_eq "slot $i fill at ($x, $y)" "$color" "$(pixel "$1" "$x" "$y")"
+    done
+    x=$(($(slot_left 1) - $(scaled 5)))
+    expect_eq "gap between slots 0 and 1 at x=$x" "$COLOR_BLACK" "$(pixel "$1" "$x" "$y")"
+    expect_eq "status box fill" "$COLOR_FRAME" "$(pixel "$1" $(($(scaled 10) + 5)) $(($(scaled 90) + 5)))"
+}
+
+# In a prefix at 150 % (LogPixels 144) the window is 1200 x 300 and the panel
+# scaled with it: a click on the second button moves the tone, the buttons show
+# the selection where the scaled panel has them, and a screen reader finds
+# them there. The prefix is set back to 96 at the end.
+scenario_scale_144() {
+    set_prefix_dpi 144
+    PANEL_DPI=144
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    if start_with_mixer && wait_buffers 40 20; then
+        check_scaled_session
+    fi
+    set_prefix_dpi 96
+}
+
+check_scaled_session() {
+    expect_eq "window size, frame included" "window: 1200 300" "$(probe window "$TITLE_TEXT" 1000 | grep '^window: ')"
+    # At 100 % the row ends at y=60: this point lies in the second button only when it is scaled.
+    click "$(slot_center_x 1)" "$(scaled 53)"
+    wait_tone 2,3 10 || return
+    screenshot "$OUT/window.png"
+    check_scaled_row "$OUT/window.png" TSTTTEEE
+    read_tree "$OUT/tree.txt"
+    local origin_x origin_y i
+    read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
+    for i in 0 1 2 3 4; do
+        expect_match "strip child $((i + 1)) at its scaled button" \
+            " at $((origin_x + $(slot_left "$i"))) $((origin_y + $(scaled 10))) $(($(slot_width) - $(scaled 10))) $(scaled 50)\$" \
+            "$(tree_line "$OUT/tree.txt" $((i + 1)))"
+    done
+    expect_eq "checked after the click" 2 "$(checked_strips "$OUT/tree.txt")"
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "0,1 2,3" "$(segment_route)"
+    close_and_check
+}
+
 # A second start while the program runs ends at once with -1 and no window.
 scenario_second_instance() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1
@@ -537,6 +594,10 @@ supported-os: {1F676C76-80E1-4239-95BB-83D0F6D0DA78}
 supported-os: {8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}" "$(grep '^supported-os: ' <<<"$answer")"
     expect_match "Common Controls 6 in the activation context" 'version="6\.' \
         "$(grep '^assembly: Microsoft\.Windows\.Common-Controls,' <<<"$answer")"
+    # Wine 8 makes every program per-monitor aware whatever its manifest says, so
+    # what Windows will make of it is read here from the settings themselves.
+    expect_eq "DPI awareness: per-monitor v2, per-monitor before it, system on Windows 7" "dpi-aware: true/pm
+dpi-awareness: PerMonitorV2, PerMonitor" "$(grep -E '^dpi-aware(ness)?: ' <<<"$answer")"
 }
 
 main() {

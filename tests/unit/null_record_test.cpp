@@ -62,6 +62,21 @@ TEST(NullRecord, EachFunctionAnswersMinusOneWhereItHasAResultAndChangesNothing) 
          [&] { return static_cast<int>(OnKeyDown(nullptr, window, VK_RIGHT, 1) + OnKeyDown(nullptr, window, 'A', 1)); },
          false},
         {"OnGetObject", [&] { return static_cast<int>(OnGetObject(nullptr, window, 0, OBJID_CLIENT)); }, false},
+        {"OnDpiChanged",
+         [&] {
+             const RECT suggested = {0, 0, 1200, 300};
+             OnDpiChanged(nullptr, window, 144, &suggested);
+             return 0;
+         },
+         false},
+        {"RefreshPanelColors",
+         [&] {
+             RefreshPanelColors(nullptr, window);
+             return 0;
+         },
+         false},
+        {"OnEraseBackground, which erases nothing",
+         [&] { return static_cast<int>(OnEraseBackground(nullptr, window, dc)); }, false},
         {"DisconnectAccessible",
          [] {
              DisconnectAccessible(nullptr);
