@@ -9,6 +9,8 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 # object (LresultFromObject) and oleaut32.dll makes the texts it reads
 # (SysAllocString); both are part of every Windows since 2000.
 set(allowed kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll oleacc.dll oleaut32.dll)
+# ole32.dll sets up COM on the window thread (CoInitializeEx); a KnownDLL.
+list(APPEND allowed ole32.dll)
 foreach(line IN LISTS imports)
     string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
     string(STRIP "${dll}" dll)

@@ -1,6 +1,7 @@
 // The strips by keyboard and by screen reader: the keys, the accessible tree per
-// layout and selection, its default action and hit test, the events raised, and
-// the object's disconnection at WM_DESTROY. Test thread.
+// layout, selection and keyboard focus, its default action, selection, hit test
+// and navigation, the events raised, the focus rectangle, and the object's
+// disconnection at WM_DESTROY. Test thread.
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,19 +84,47 @@ std::vector<std::string> DescribeTree(IAccessible* client) {
     return lines;
 }
 
+// Strips are focusable and selectable; the playing one is checked and selected too.
+constexpr LONG STRIP_STATE = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+constexpr LONG PLAYING_STATE = STRIP_STATE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED;
+
 // Slot i of the default 784-pixel client area is (10 + 95i, 10, 95 + 95i, 60), shifted to the screen.
 std::string StripLine(int slot, const char* label, bool checked) {
     char line[128];
-    std::snprintf(line, sizeof line, "role 0x2d state %s name=%s action=Select at %d 410 85 50", checked ? "0x10" : "0",
-                  label, 310 + 95 * slot);
+    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %d 410 85 50",
+                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, 310 + 95 * slot);
     return line;
 }
 
 const std::string STATUS_LINE =
     "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 310 490 764 51";
-const std::string NAMELESS_CLIENT = "role 0x21 state 0 name=- action=- at 300 400 784 161";
+// The test's window is titled "test"; the client carries the title while strips show.
+const std::string TITLED_CLIENT = "role 0x21 state 0x100000 name=test action=- at 300 400 784 161";
 const std::string BANNER_CLIENT =
-    "role 0x21 state 0 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 161";
+    "role 0x21 state 0x100000 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 "
+    "161";
+
+struct Event {
+    DWORD event;
+    LONG childId;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out) {
+    *out << std::hex << "{0x" << event.event << ", " << std::dec << event.childId << "}";
+}
+
+// The events raised since the mark, each checked to be about the window's client.
+std::vector<Event> ClientEventsSince(HWND window, size_t mark) {
+    const std::vector<fake::WinEventRecord> all = fake::WinEvents();
+    std::vector<Event> events;
+    for (size_t i = mark; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].window, window);
+        EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
+        events.push_back({all[i].event, all[i].childId});
+    }
+    return events;
+}
 
 // A started program with its window painted once, its client area at CLIENT_ORIGIN on the screen.
 class AccessibleTest : public ::testing::Test {
@@ -148,28 +178,28 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
         {"five strips, the third selected",
          &STRIP_LAYOUT_TYPE2,
          2,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", true),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", true),
           StripLine(3, "V.IN1", false), StripLine(4, "V.IN2", false), STATUS_LINE},
          "0x3"},
         {"three strips, the first selected",
          &STRIP_LAYOUT_TYPE1,
          0,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
           STATUS_LINE},
          "0x1"},
         {"eight strips, the last selected",
          &STRIP_LAYOUT_TYPE3,
          7,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", false),
           StripLine(3, "P.IN4", false), StripLine(4, "P.IN5", false), StripLine(5, "V.IN1", false),
           StripLine(6, "V.IN2", false), StripLine(7, "V.IN3", true), STATUS_LINE},
          "0x8"},
-        {"a selection beyond the three strips checks none",
+        {"a selection beyond the three strips: the first is checked, where the tone plays",
          &STRIP_LAYOUT_TYPE1,
          6,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
           STATUS_LINE},
-         "0xdead"},
+         "0x1"},
         {"no layout: the client reads the banner", nullptr, 0, {BANNER_CLIENT, STATUS_LINE}, "0xdead"},
     };
     for (const Case& each : cases) {
@@ -247,10 +277,14 @@ TEST_F(AccessibleTest, TheObjectAnswersForItsThreeInterfacesOnly) {
 TEST_F(AccessibleTest, ChildrenBeyondTheTreeOrNotNumberedAreRefused) {
     Show(&STRIP_LAYOUT_TYPE2, 0);
     const Accessible client = ClientObject();
-    VARIANT empty = {};
     VARIANT tooFar = Child(7);
     VARIANT negative = Child(-1);
-    for (const VARIANT& child : {empty, tooFar, negative}) {
+    VARIANT text = {};
+    text.vt = VT_BSTR;
+    VARIANT otherError = {};
+    otherError.vt = VT_ERROR;
+    otherError.scode = E_FAIL;
+    for (const VARIANT& child : {tooFar, negative, text, otherError}) {
         BSTR name = nullptr;
         EXPECT_EQ(client->get_accName(child, &name), E_INVALIDARG);
         EXPECT_EQ(name, nullptr);
@@ -345,18 +379,23 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         SCOPED_TRACE(each.name);
         Show(each.layout, each.selected);
         const LPARAM keyData = each.message == WM_SYSKEYDOWN ? ALT_DOWN | 1 : 1;
+        const size_t before = fake::WinEvents().size();
         const CallMark mark;
         const LRESULT answer = Send(window, each.message, each.key, keyData);
         EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
-        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "NotifyWinEvent", "DefWindowProcA"});
+        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
         switch (each.outcome) {
         case Selects:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "NotifyWinEvent"}));
+            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC"}));
+            ASSERT_FALSE(mark.Since({"NotifyWinEvent"}).empty());
+            EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
             break;
         case Nothing:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_EQ(mark.CallsSince().size(), 0u) << "no call at all";
+            for (const fake::Call& call : mark.CallsSince()) {
+                EXPECT_EQ(call.function, "GetKeyState") << "no call but the look at the modifiers";
+            }
             break;
         case Default:
             EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
@@ -426,61 +465,117 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
     }
 }
 
-// What a screen reader is told: the strip's child after every selection,
-// the reorder after the strips came or went, nothing after a click that selects nothing.
-TEST_F(AccessibleTest, SelectionsAndLayoutChangesRaiseTheirEvents) {
-    struct Event {
-        DWORD event;
-        LONG childId;
-        bool operator==(const Event&) const = default;
-    };
+// What a screen reader is told, step by step from a start with five strips and
+// the first playing: the selection of the strip's child after every selection;
+// when the playing strip changes, the state change of the strip left and of the
+// strip reached, and, while the window has the keyboard focus, the focus event
+// of the strip reached; the focus event when the window gets the focus; the
+// reorder and the name change when the banner comes or goes. Nothing after
+// anything that changes nothing.
+TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
     const Accessible client = ClientObject();
     struct Case {
         const char* name;
         std::function<void()> action;
         std::vector<Event> events;
     };
+    constexpr DWORD SELECTION = EVENT_OBJECT_SELECTION, STATE = EVENT_OBJECT_STATECHANGE, FOCUS = EVENT_OBJECT_FOCUS,
+                    REORDER = EVENT_OBJECT_REORDER, NAME = EVENT_OBJECT_NAMECHANGE;
     const Case cases[] = {
-        {"a click on the second button", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
-        {"a click on the button already selected", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
+        {"a click on the second button", [&] { Click(window, 150, 30); }, {{SELECTION, 2}, {STATE, 1}, {STATE, 2}}},
+        {"a click on the button already selected", [&] { Click(window, 150, 30); }, {{SELECTION, 2}}},
         {"a click in the gap", [&] { Click(window, 100, 30); }, {}},
         {"a click on an empty slot", [&] { Click(window, 700, 30); }, {}},
-        {"End", [&] { Send(window, WM_KEYDOWN, VK_END, 1); }, {{EVENT_OBJECT_SELECTION, 5}}},
+        {"End", [&] { Send(window, WM_KEYDOWN, VK_END, 1); }, {{SELECTION, 5}, {STATE, 2}, {STATE, 5}}},
         {"Right at the end", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {}},
-        {"the default action of child 1", [&] { client->accDoDefaultAction(Child(1)); }, {{EVENT_OBJECT_SELECTION, 1}}},
+        {"the default action of child 1",
+         [&] { client->accDoDefaultAction(Child(1)); },
+         {{SELECTION, 1}, {STATE, 5}, {STATE, 1}}},
         {"the default action of the status line",
          [&] { EXPECT_EQ(client->accDoDefaultAction(Child(6)), DISP_E_MEMBERNOTFOUND); },
          {}},
-        {"the mixer goes away",
+        {"accSelect taking the selection of child 4",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(4)), S_OK); },
+         {{SELECTION, 4}, {STATE, 1}, {STATE, 4}}},
+        {"the window gets the keyboard focus", [&] { Send(window, WM_SETFOCUS); }, {{FOCUS, 4}}},
+        {"Right, with the focus",
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {{SELECTION, 5}, {STATE, 4}, {STATE, 5}, {FOCUS, 5}}},
+        {"a click, with the focus", [&] { Click(window, 60, 30); }, {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
+        {"accSelect taking the focus of child 3, with the focus",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); },
+         {{SELECTION, 3}, {STATE, 1}, {STATE, 3}, {FOCUS, 3}}},
+        {"the default action of child 2, with the focus",
+         [&] { client->accDoDefaultAction(Child(2)); },
+         {{SELECTION, 2}, {STATE, 3}, {STATE, 2}, {FOCUS, 2}}},
+        {"the mixer goes away, with the focus: the client holds it now",
          [&] {
              g_fakeMixer.dirtyAfter = -1;
              Send(window, WM_TIMER, IDT_PARAM_POLL);
          },
-         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}, {FOCUS, CHILDID_SELF}}},
+        {"the poll while it stays away", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
         {"a key while it is away", [&] { Send(window, WM_KEYDOWN, '1', 1); }, {}},
-        {"it comes back with three strips",
+        {"the focus comes again while it is away", [&] { Send(window, WM_SETFOCUS); }, {{FOCUS, CHILDID_SELF}}},
+        {"it comes back with three strips, with the focus: the playing strip holds it",
          [&] {
              g_fakeMixer.dirtyAfter = 0;
              g_fakeMixer.type = 1;
              Send(window, WM_TIMER, IDT_PARAM_POLL);
          },
-         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}, {FOCUS, 2}}},
         {"the poll while it stays", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
+        {"the window loses the focus", [&] { Send(window, WM_KILLFOCUS); }, {}},
+        {"Right, without the focus", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {{SELECTION, 3}, {STATE, 2}, {STATE, 3}}},
+        {"the mixer goes away, without the focus",
+         [&] {
+             g_fakeMixer.dirtyAfter = -1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         const size_t before = fake::WinEvents().size();
         each.action();
-        const std::vector<fake::WinEventRecord> all = fake::WinEvents();
-        std::vector<Event> events;
-        for (size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].window, window);
-            EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
-            events.push_back({all[i].event, all[i].childId});
-        }
-        EXPECT_EQ(events, each.events);
+        EXPECT_EQ(ClientEventsSince(window, before), each.events);
     }
-    EXPECT_EQ(DescribeTree(client.get()).size(), 5u) << "the tree reads the three strips now";
+}
+
+// A mixer whose type cannot be read, or is one without strips, keeps the
+// banner at every poll: nothing changes, so a screen reader is told nothing,
+// and it would re-read the list twice a second otherwise.
+TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
+    struct Case {
+        const char* name;
+        int32_t typeResult;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"the type cannot be read", -1, 2},
+        {"a type without strips", 0, 4},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Send(window, WM_SETFOCUS);
+        g_fakeMixer.dirtyAfter = -1;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        g_fakeMixer.typeResult = each.typeResult;
+        g_fakeMixer.type = each.type;
+        g_fakeMixer.dirtyAfter = 0;
+        const size_t before = fake::WinEvents().size();
+        for (int tick = 0; tick < 4; ++tick) {
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+        }
+        g_fakeMixer.dirtyAfter = -1;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        EXPECT_EQ(ClientEventsSince(window, before), std::vector<Event>{}) << "four polls that find it, one that loses it";
+        g_fakeMixer.typeResult = 0;
+        g_fakeMixer.type = 2;
+        g_fakeMixer.dirtyAfter = 0;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        ASSERT_EQ(g_app.stripCount.load(), 5) << "back to five strips for the next case";
+    }
 }
 
 // A client may hold the object past the window: from WM_DESTROY on, every
