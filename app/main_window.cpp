@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/client.h"
+#include "host/library_loader.h"
 #include "host/remote_api.h"
 #include "panel/accessible.h"
 #include "panel/panel.h"
@@ -167,6 +168,7 @@ LRESULT OnCreate(AppState* app, HWND window) {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    RestrictDllSearch();
     if (!TakeSingleInstanceMutex()) {
         return -1;
     }

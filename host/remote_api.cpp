@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/library_loader.h"
+
 RemoteApi g_remoteApi;
 
 namespace {
@@ -41,14 +43,6 @@ void CopyTruncated(char* target, const char* source, size_t limit) {
     size_t length = strnlen(source, limit - 1);
     std::memcpy(target, source, length);
     target[length] = '\0';
-}
-
-// GetProcAddress returns one generic type for every export; the slot's type
-// says what this one is. The detour through void (*)(void) tells the compiler
-// the conversion is meant.
-template <typename Proc>
-void LookUp(HMODULE module, const char* name, Proc* slot) {
-    *slot = reinterpret_cast<Proc>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
 }
 
 void LookUpAll(HMODULE module, RemoteApi* api) {
@@ -192,7 +186,7 @@ int32_t BindRemoteLibrary(void) {
     // The directory takes at most 512 bytes of the buffer, so the name always fits.
     std::memcpy(path + std::strlen(path), LIBRARY_FILE, sizeof LIBRARY_FILE);
 
-    g_remoteApi.libraryModule = LoadLibraryA(path);
+    g_remoteApi.libraryModule = LoadMixerLibrary(path);
     if (g_remoteApi.libraryModule == nullptr) {
         return BIND_ERR_LOAD_FAILED;
     }

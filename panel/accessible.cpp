@@ -5,6 +5,7 @@
 // other processes arrive through the message loop of its single-threaded apartment.
 #include "panel/accessible.h"
 
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <new>
 
 #include "app/app_state.h"
+#include "host/library_loader.h"
 #include "panel/panel.h"
 
 namespace {
@@ -256,12 +258,23 @@ public:
         return E_NOTIMPL;
     }
 
+    // The window's standard object, as the system's own client objects have it:
+    // a screen reader climbs from the list to the window and reads its title.
+    // Only made once oleacc is bound, so its function is there.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         if (parent == nullptr) {
             return E_POINTER;
         }
         *parent = nullptr;
-        return app_ == nullptr ? RPC_E_DISCONNECTED : S_FALSE;
+        if (app_ == nullptr) {
+            return RPC_E_DISCONNECTED;
+        }
+        const HRESULT made = g_oleaccApi.CreateStdAccessibleObject(window_, OBJID_WINDOW, IID_IDispatch,
+                                                                   reinterpret_cast<void**>(parent));
+        if (FAILED(made)) {
+            *parent = nullptr;
+        }
+        return made;
     }
 
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
@@ -522,7 +535,8 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
     if (app == nullptr) {
         return 0;
     }
-    if (static_cast<LONG>(objectId) != OBJID_CLIENT || app->accessibleRetired) {
+    // oleacc.dll is loaded here, when a screen reader first asks, not at start.
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT || app->accessibleRetired || !BindOleacc()) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
     if (app->accessible == nullptr) {
@@ -532,7 +546,8 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
     // A failure is an error code, negative: no answer for the client, who then gets the default object.
-    const LRESULT answer = LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+    const LRESULT answer =
+        g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
     return answer >= 0 ? answer : DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
 }
 

@@ -102,6 +102,10 @@ struct State {
 
     std::deque<Library> libraries;
     std::vector<std::string> loadLibraryPaths;
+    std::vector<fake::LoadRecord> libraryLoads;
+    std::set<std::string> kernel32Exports{"SetDefaultDllDirectories", "AddDllDirectory"};
+    DWORD defaultDllDirectories = 0;
+    std::map<IUnknown*, fake::StandardObjectRecord> standardObjects;
 
     POINT clientOrigin{0, 0};
     std::vector<fake::WinEventRecord> winEvents;
@@ -299,6 +303,134 @@ int ViewOf(REGSAM access) {
     return g_state.windows32 || (access & KEY_WOW64_64KEY) == 0 ? 0 : 1;
 }
 
+const char SYSTEM_DIRECTORY[] = "C:\\Windows\\system32";
+
+// kernel32's own module: GetModuleHandleA's answer, known to GetProcAddress.
+int g_kernel32Module;
+HMODULE Kernel32Handle() {
+    return reinterpret_cast<HMODULE>(&g_kernel32Module);
+}
+
+BOOL FakeSetDefaultDllDirectories(DWORD directoryFlags) {
+    Lock lock(g_lock);
+    RecordLocked("SetDefaultDllDirectories", Hex(reinterpret_cast<void*>(static_cast<uintptr_t>(directoryFlags))));
+    g_state.defaultDllDirectories = directoryFlags;
+    return TRUE;
+}
+
+void* FakeAddDllDirectory(const WCHAR*) {
+    Fail("AddDllDirectory: the program only tests that kernel32 exports it");
+}
+
+FARPROC Kernel32Export(const std::string& name) {
+    if (g_state.kernel32Exports.count(name) == 0) {
+        return nullptr;
+    }
+    if (name == "SetDefaultDllDirectories") {
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeSetDefaultDllDirectories));
+    }
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeAddDllDirectory));
+}
+
+// The standard object of a window, as oleacc makes it: here only a recorder.
+class StandardAccessible final : public IAccessible {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, IID_IAccessible)) {
+            *object = static_cast<IAccessible*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override;
+
+    HRESULT GetTypeInfoCount(UINT*) override { return Unsupported("GetTypeInfoCount"); }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return Unsupported("GetTypeInfo"); }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return Unsupported("GetIDsOfNames"); }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return Unsupported("Invoke");
+    }
+    HRESULT get_accParent(IDispatch**) override { return Unsupported("get_accParent"); }
+    HRESULT get_accChildCount(LONG*) override { return Unsupported("get_accChildCount"); }
+    HRESULT get_accChild(VARIANT, IDispatch**) override { return Unsupported("get_accChild"); }
+    HRESULT get_accName(VARIANT, BSTR*) override { return Unsupported("get_accName"); }
+    HRESULT get_accValue(VARIANT, BSTR*) override { return Unsupported("get_accValue"); }
+    HRESULT get_accDescription(VARIANT, BSTR*) override { return Unsupported("get_accDescription"); }
+    HRESULT get_accRole(VARIANT, VARIANT*) override { return Unsupported("get_accRole"); }
+    HRESULT get_accState(VARIANT, VARIANT*) override { return Unsupported("get_accState"); }
+    HRESULT get_accHelp(VARIANT, BSTR*) override { return Unsupported("get_accHelp"); }
+    HRESULT get_accHelpTopic(BSTR*, VARIANT, LONG*) override { return Unsupported("get_accHelpTopic"); }
+    HRESULT get_accKeyboardShortcut(VARIANT, BSTR*) override { return Unsupported("get_accKeyboardShortcut"); }
+    HRESULT get_accFocus(VARIANT*) override { return Unsupported("get_accFocus"); }
+    HRESULT get_accSelection(VARIANT*) override { return Unsupported("get_accSelection"); }
+    HRESULT get_accDefaultAction(VARIANT, BSTR*) override { return Unsupported("get_accDefaultAction"); }
+    HRESULT accSelect(LONG, VARIANT) override { return Unsupported("accSelect"); }
+    HRESULT accLocation(LONG*, LONG*, LONG*, LONG*, VARIANT) override { return Unsupported("accLocation"); }
+    HRESULT accNavigate(LONG, VARIANT, VARIANT*) override { return Unsupported("accNavigate"); }
+    HRESULT accHitTest(LONG, LONG, VARIANT*) override { return Unsupported("accHitTest"); }
+    HRESULT accDoDefaultAction(VARIANT) override { return Unsupported("accDoDefaultAction"); }
+    HRESULT put_accName(VARIANT, BSTR) override { return Unsupported("put_accName"); }
+    HRESULT put_accValue(VARIANT, BSTR) override { return Unsupported("put_accValue"); }
+
+private:
+    HRESULT Unsupported(const char* method) {
+        Lock lock(g_lock);
+        RecordLocked(std::string("StdAccessible::") + method, Hex(this));
+        return E_NOTIMPL;
+    }
+
+    ULONG references_ = 1;
+};
+
+ULONG StandardAccessible::Release() {
+    const ULONG left = --references_;
+    if (left == 0) {
+        Lock lock(g_lock);
+        g_state.standardObjects.erase(static_cast<IAccessible*>(this));
+        delete this;
+    }
+    return left;
+}
+
+// The reference it adds is the client's, as the system's is until a client takes the object.
+LRESULT FakeLresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
+    Lock lock(g_lock);
+    RecordLocked("LresultFromObject", std::to_string(wParam));
+    if (!IsEqualIID(riid, IID_IAccessible) || object == nullptr) {
+        Fail("LresultFromObject is faked for an IAccessible only");
+    }
+    if (g_state.lresultFromObjectError != S_OK) {
+        return g_state.lresultFromObjectError;
+    }
+    object->AddRef();
+    const LRESULT result = g_state.nextObjectResult++;
+    g_state.objectsForClients[result] = object;
+    return result;
+}
+
+HRESULT FakeCreateStdAccessibleObject(HWND window, LONG objectId, REFIID riid, void** object) {
+    Lock lock(g_lock);
+    RecordLocked("CreateStdAccessibleObject", Hex(window) + " " + std::to_string(objectId));
+    if ((!IsEqualIID(riid, IID_IAccessible) && !IsEqualIID(riid, IID_IDispatch)) || object == nullptr) {
+        Fail("CreateStdAccessibleObject is faked for an IAccessible or its IDispatch only");
+    }
+    StandardAccessible* made = new StandardAccessible;
+    g_state.standardObjects[static_cast<IAccessible*>(made)] = {window, objectId};
+    *object = static_cast<IAccessible*>(made);  // the same pointer for IDispatch, its first base
+    return S_OK;
+}
+
+bool IsBareName(const std::string& path) {
+    return path.find('\\') == std::string::npos && path.find('/') == std::string::npos &&
+           path.find(':') == std::string::npos;
+}
+
 }  // namespace
 
 namespace fake {
@@ -310,6 +442,13 @@ void Reset() {
     }
     for (BSTR text : g_state.strings) {
         delete[] text;
+    }
+    std::vector<IUnknown*> standardObjects;
+    for (auto& [object, record] : g_state.standardObjects) {
+        standardObjects.push_back(object);
+    }
+    for (IUnknown* object : standardObjects) {
+        delete static_cast<StandardAccessible*>(static_cast<IAccessible*>(object));
     }
     g_state = State{};
 }
@@ -616,6 +755,47 @@ std::vector<std::string> LoadLibraryPaths() {
     return g_state.loadLibraryPaths;
 }
 
+std::vector<LoadRecord> LibraryLoads() {
+    Lock lock(g_lock);
+    return g_state.libraryLoads;
+}
+
+std::string SystemDirectory() {
+    return SYSTEM_DIRECTORY;
+}
+
+void AddSystemOleacc(const std::set<std::string>& missing) {
+    std::map<std::string, FARPROC> exports = {
+        {"LresultFromObject", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeLresultFromObject))},
+        {"CreateStdAccessibleObject",
+         reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeCreateStdAccessibleObject))}};
+    for (const std::string& name : missing) {
+        exports.erase(name);
+    }
+    AddLibrary(SystemDirectory() + "\\oleacc.dll", exports);
+}
+
+void RemoveKernel32Export(const std::string& name) {
+    Lock lock(g_lock);
+    g_state.kernel32Exports.erase(name);
+}
+
+DWORD DefaultDllDirectories() {
+    Lock lock(g_lock);
+    return g_state.defaultDllDirectories;
+}
+
+int LiveStandardObjects() {
+    Lock lock(g_lock);
+    return static_cast<int>(g_state.standardObjects.size());
+}
+
+const StandardObjectRecord* StandardObject(IUnknown* object) {
+    Lock lock(g_lock);
+    auto found = g_state.standardObjects.find(object);
+    return found == g_state.standardObjects.end() ? nullptr : &found->second;
+}
+
 }  // namespace fake
 
 // ---------------------------------------------------------------- kernel32
@@ -667,24 +847,77 @@ void Sleep(DWORD milliseconds) {
     g_state.sleeps.push_back(milliseconds);
 }
 
-HMODULE LoadLibraryA(LPCSTR fileName) {
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags) {
     Lock lock(g_lock);
-    std::string path = fileName ? fileName : "";
-    RecordLocked("LoadLibraryA", path);
-    g_state.loadLibraryPaths.push_back(path);
-    for (Library& library : g_state.libraries) {
-        if (Lower(library.path) == Lower(path)) {
-            return reinterpret_cast<HMODULE>(&library);
+    const std::string given = fileName ? fileName : "";
+    RecordLocked("LoadLibraryExA", given + " flags=" + Hex(reinterpret_cast<void*>(static_cast<uintptr_t>(flags))));
+    const DWORD searchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                              LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                              LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if (file != nullptr || (flags & ~(searchFlags | LOAD_WITH_ALTERED_SEARCH_PATH)) != 0) {
+        Fail("LoadLibraryExA is faked without a file handle and for the search flags only");
+    }
+    g_state.loadLibraryPaths.push_back(given);
+    HMODULE result = nullptr;
+    const bool refused = ((flags & searchFlags) != 0 && g_state.kernel32Exports.count("AddDllDirectory") == 0) ||
+                         ((flags & searchFlags) != 0 && (flags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0);
+    if (refused) {
+        g_state.lastError = ERROR_INVALID_PARAMETER;
+    } else {
+        std::string path = given;
+        if (IsBareName(given)) {
+            if ((flags & LOAD_LIBRARY_SEARCH_SYSTEM32) == 0) {
+                Violation("LoadLibraryExA of \"" + given + "\" without a folder: the search could reach the program's folder");
+            }
+            path = std::string(SYSTEM_DIRECTORY) + "\\" + given;
+        }
+        for (Library& library : g_state.libraries) {
+            if (Lower(library.path) == Lower(path)) {
+                result = reinterpret_cast<HMODULE>(&library);
+            }
+        }
+        if (result == nullptr) {
+            g_state.lastError = ERROR_MOD_NOT_FOUND;
         }
     }
-    g_state.lastError = ERROR_MOD_NOT_FOUND;
-    return nullptr;
+    g_state.libraryLoads.push_back({given, flags, result});
+    return result;
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    Lock lock(g_lock);
+    const std::string name = moduleName ? moduleName : "";
+    RecordLocked("GetModuleHandleA", name);
+    if (Lower(name) != "kernel32.dll") {
+        Fail("GetModuleHandleA is faked for kernel32.dll only");
+    }
+    return Kernel32Handle();
+}
+
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    Lock lock(g_lock);
+    RecordLocked("GetSystemDirectoryA", std::to_string(size));
+    const UINT length = static_cast<UINT>(std::strlen(SYSTEM_DIRECTORY));
+    if (size <= length) {
+        return length + 1;
+    }
+    std::memcpy(buffer, SYSTEM_DIRECTORY, length + 1);
+    return length;
+}
+
+BOOL SetDllDirectoryA(LPCSTR pathName) {
+    Lock lock(g_lock);
+    RecordLocked("SetDllDirectoryA", pathName == nullptr ? "null" : "\"" + std::string(pathName) + "\"");
+    return TRUE;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     Lock lock(g_lock);
     std::string name = procName ? procName : "";
     RecordLocked("GetProcAddress", name);
+    if (module == Kernel32Handle()) {
+        return Kernel32Export(name);
+    }
     for (Library& library : g_state.libraries) {
         if (reinterpret_cast<HMODULE>(&library) == module) {
             auto found = library.exports.find(name);
@@ -1115,23 +1348,7 @@ void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId) {
     g_state.winEvents.push_back({event, window, objectId, childId});
 }
 
-// ---------------------------------------------------------------- oleacc, oleaut32
-
-// The reference it adds is the client's, as the system's is until a client takes the object.
-LRESULT LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
-    Lock lock(g_lock);
-    RecordLocked("LresultFromObject", std::to_string(wParam));
-    if (!IsEqualIID(riid, IID_IAccessible) || object == nullptr) {
-        Fail("LresultFromObject is faked for an IAccessible only");
-    }
-    if (g_state.lresultFromObjectError != S_OK) {
-        return g_state.lresultFromObjectError;
-    }
-    object->AddRef();
-    const LRESULT result = g_state.nextObjectResult++;
-    g_state.objectsForClients[result] = object;
-    return result;
-}
+// ---------------------------------------------------------------- oleaut32
 
 // ---------------------------------------------------------------- ole32
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,44 @@ struct RegistryQueryRecord {
 std::vector<RegistryQueryRecord> RegistryQueries();
 
 // --- libraries
+// LoadLibraryExA finds a library by its full path, in any case; a name without
+// a folder only with LOAD_LIBRARY_SEARCH_SYSTEM32, in SystemDirectory(). A bare
+// name without that flag is a violation: the search could reach the program's
+// folder. LoadLibraryA is not faked: the program must not call it.
 void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports);
 std::vector<std::string> LoadLibraryPaths();
+struct LoadRecord {
+    std::string path;
+    DWORD flags;
+    HMODULE result;
+};
+std::vector<LoadRecord> LibraryLoads();
+
+// What GetSystemDirectoryA answers: C:\Windows\system32.
+std::string SystemDirectory();
+// oleacc.dll in the system folder, exporting LresultFromObject and
+// CreateStdAccessibleObject (the fake's own, below) less the names in `missing`.
+void AddSystemOleacc(const std::set<std::string>& missing = {});
+
+// kernel32 as GetModuleHandleA("kernel32.dll") gives it. After Reset it is the
+// loader of Windows 8 and later (and of 7 with its 2011 update): it exports
+// SetDefaultDllDirectories and AddDllDirectory, and LoadLibraryExA knows the
+// LOAD_LIBRARY_SEARCH_ flags. Windows 7 without the update exports neither,
+// and a kernel32 without AddDllDirectory refuses those flags with
+// ERROR_INVALID_PARAMETER.
+void RemoveKernel32Export(const std::string& name);
+// The flags of the last SetDefaultDllDirectories; 0 while it was never called.
+DWORD DefaultDllDirectories();
+
+// The standard objects CreateStdAccessibleObject made and no one released yet.
+// Each records its calls ("StdAccessible::get_accName", ...) and answers
+// E_NOTIMPL to all but IUnknown's three.
+struct StandardObjectRecord {
+    HWND window;
+    LONG objectId;
+};
+int LiveStandardObjects();
+// Null for anything but a live standard object.
+const StandardObjectRecord* StandardObject(IUnknown* object);
 
 }  // namespace fake

@@ -1,7 +1,7 @@
 // Test seam: the COM and accessibility declarations the program's accessible
 // object uses, for the host build: the three interfaces it implements, the
-// VARIANT and BSTR it answers with, and the oleacc, oleaut32 and user32 calls it
-// makes. Implemented in fake_win32.cpp like the rest of the fake.
+// VARIANT and BSTR it answers with, and the oleaut32 calls it makes.
+// Implemented in fake_win32.cpp like the rest of the fake.
 #pragma once
 
 #include <windows.h>
@@ -117,6 +117,7 @@ struct IAccessible : IDispatch {
 };
 
 #define CHILDID_SELF 0
+#define OBJID_WINDOW ((LONG)0x00000000)
 #define OBJID_CLIENT ((LONG)0xFFFFFFFC)
 
 #define EVENT_OBJECT_REORDER 0x8004
@@ -152,8 +153,8 @@ struct IAccessible : IDispatch {
 #define SELFLAG_ADDSELECTION 0x8
 #define SELFLAG_REMOVESELECTION 0x10
 
-// oleacc
-LRESULT LresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object);
+// oleacc's two functions are not declared here: the program binds them from
+// the oleacc.dll it loads (fake::AddSystemOleacc scripts one).
 
 // oleaut32
 BSTR SysAllocString(const OLECHAR* text);

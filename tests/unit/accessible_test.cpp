@@ -131,6 +131,7 @@ class AccessibleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProcess();
+        fake::AddSystemOleacc();
         InstallFakeMixer();
         fake::SetClientOrigin(CLIENT_ORIGIN);
         window = CreateMainWindowForTest();
@@ -470,6 +471,22 @@ TEST_F(AccessibleTest, UnsupportedMembersSayItAndEveryFailureSetsItsAnswers) {
     EXPECT_EQ(result.vt, VT_EMPTY);
 }
 
+// The client's parent is the window's standard object, which the system makes
+// for the window (OBJID_WINDOW): a screen reader climbs to it, and from it to
+// the window's handle and title. The client's reference is the one it releases.
+TEST_F(AccessibleTest, TheParentIsTheWindowsStandardObject) {
+    const Accessible client = ClientObject();
+    IDispatch* parent = nullptr;
+    EXPECT_EQ(client->get_accParent(&parent), S_OK);
+    ASSERT_NE(parent, nullptr);
+    const fake::StandardObjectRecord* record = fake::StandardObject(parent);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->window, window);
+    EXPECT_EQ(record->objectId, OBJID_WINDOW);
+    EXPECT_EQ(parent->Release(), 0u);
+    EXPECT_EQ(fake::LiveStandardObjects(), 0);
+}
+
 // The client is named by the window's title while strips show, by the banner's
 // text while none do: Alt+Tab lands on a list a screen reader can name.
 TEST_F(AccessibleTest, TheClientIsNamedByTheTitleOrByTheBanner) {
@@ -540,9 +557,11 @@ TEST_F(AccessibleTest, OnlyTheClientObjectIsTheProgramsOwnAndItIsOneObject) {
             EXPECT_EQ(mark.Since({"DefWindowProcA", "LresultFromObject"}), std::vector<std::string>{"DefWindowProcA"});
             continue;
         }
-        ASSERT_EQ(mark.CallsSince().size(), 1u);
-        EXPECT_EQ(mark.CallsSince()[0].function, "LresultFromObject");
-        EXPECT_EQ(mark.CallsSince()[0].detail, "7") << "the request's wParam is handed on";
+        // The first request also loads oleacc.dll; the loader's own tests look at that.
+        EXPECT_EQ(mark.Since({"DefWindowProcA", "LresultFromObject"}), std::vector<std::string>{"LresultFromObject"});
+        ASSERT_FALSE(mark.CallsSince().empty());
+        EXPECT_EQ(mark.CallsSince().back().function, "LresultFromObject");
+        EXPECT_EQ(mark.CallsSince().back().detail, "7") << "the request's wParam is handed on";
         const Accessible client(fake::TakeAccessible(answer));
         if (first == nullptr) {
             first = client.get();

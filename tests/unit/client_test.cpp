@@ -149,11 +149,11 @@ TEST_F(ClientTest, StartRunsItsStepsInOrderAndRegistersTheCallbackLast) {
 
     const CallMark mark;
     EXPECT_EQ(StartClient(&app, TestWindow()), 1);
-    EXPECT_EQ(mark.Since({"CreateFontIndirectA", "CreateBrushIndirect", "LoadLibraryA", "OLXR_Login",
+    EXPECT_EQ(mark.Since({"CreateFontIndirectA", "CreateBrushIndirect", "LoadLibraryExA", "OLXR_Login",
                           "OLXR_IsParametersDirty", "OLXR_GetOndaluxType", "InvalidateRect",
                           "OLXR_AudioCallbackRegister", "MessageBoxA"}),
               (std::vector<std::string>{"CreateFontIndirectA", "CreateBrushIndirect", "CreateBrushIndirect",
-                                        "CreateBrushIndirect", "LoadLibraryA", "OLXR_Login", "OLXR_IsParametersDirty",
+                                        "CreateBrushIndirect", "LoadLibraryExA", "OLXR_Login", "OLXR_IsParametersDirty",
                                         "OLXR_GetOndaluxType", "InvalidateRect", "OLXR_AudioCallbackRegister"}));
 
     EXPECT_EQ(app.hwnd, TestWindow());

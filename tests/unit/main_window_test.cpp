@@ -5,9 +5,11 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -401,10 +403,14 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
     InstallFakeMixer();
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, 3), 0);
 
+    // Only the restriction of the DLL search comes before the mutex (the loader's tests look at it).
     const std::vector<fake::Call> calls = fake::Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0].function, "CreateMutexA");
-    EXPECT_EQ(calls[0].detail, "attributes=0 initialOwner=1 name=Harlune-AudioPlaybackInOndaluxExample");
+    const auto mutex = std::find_if(calls.begin(), calls.end(),
+                                    [](const fake::Call& call) { return call.function == "CreateMutexA"; });
+    ASSERT_NE(mutex, calls.end());
+    EXPECT_EQ(mutex->detail, "attributes=0 initialOwner=1 name=Harlune-AudioPlaybackInOndaluxExample");
+    ASSERT_NE(mutex, calls.begin());
+    EXPECT_EQ(std::prev(mutex)->function, "SetDefaultDllDirectories");
     for (const fake::Call& call : calls) {
         if (call.function == "WaitForSingleObject") {
             EXPECT_NE(call.detail.find("timeout=4294967295"), std::string::npos) << "INFINITE";

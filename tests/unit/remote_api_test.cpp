@@ -1,6 +1,7 @@
 // Finding the install directory through the registry and binding the library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -356,7 +357,10 @@ TEST_F(BindingTest, AMissingExportGivesItsCodeAndTheOtherSlotsStayBound) {
         EXPECT_EQ(BindRemoteLibrary(), c.expected);
 
         EXPECT_NE(g_remoteApi.libraryModule, nullptr);
-        EXPECT_EQ(fake::CallNamesAmong({"GetProcAddress"}).size(), 26u) << "every lookup is made before any check";
+        const std::vector<std::string> loadThenLookUps = fake::CallNamesAmong({"LoadLibraryExA", "GetProcAddress"});
+        const auto load = std::find(loadThenLookUps.begin(), loadThenLookUps.end(), "LoadLibraryExA");
+        ASSERT_NE(load, loadThenLookUps.end());
+        EXPECT_EQ(loadThenLookUps.end() - load, 27) << "every lookup is made before any check";
         std::vector<void*> slots = Slots();
         for (int slot = 0; slot < 26; ++slot) {
             auto found = exports.find(REMOTE_EXPORT_NAMES[slot]);

@@ -14,6 +14,7 @@
 #include "audio/tone.h"
 #include "fake_mixer.h"
 #include "fake_win32_control.h"
+#include "host/library_loader.h"
 #include "host/remote_api.h"
 #include "panel/strip_layout.h"
 
@@ -28,11 +29,13 @@ inline void ResetAppState(AppState* app) {
     std::construct_at(app);
 }
 
-// What a new process starts with: zeroed globals, an empty machine.
+// What a new process starts with: zeroed globals, an empty machine (no
+// oleacc.dll either: fake::AddSystemOleacc puts one in the system folder).
 inline void ResetProcess() {
     fake::Reset();
     ResetFakeMixer();
     g_remoteApi = RemoteApi{};
+    g_oleaccApi = OleaccApi{};
     ResetAppState(&g_app);
 }
 
