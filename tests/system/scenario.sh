@@ -187,24 +187,27 @@ scenario_digit_keys() {
     close_and_check
 }
 
-# What a screen reader reads: the list of strips as radio buttons, each at its
-# button on the screen, and the status line; the default action of a strip
-# moves the tone, that of the status line is refused.
+# What a screen reader reads, with the window focused: the list of strips as
+# radio buttons, each at its button on the screen, the playing one focused and
+# checked, and the status line; the default action of a strip moves the tone,
+# that of the status line is refused.
 scenario_default_action() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=5
     start_with_mixer || return
     wait_buffers 40 20 || return
+    focus_window
     read_tree "$OUT/tree.txt"
     local origin_x origin_y
     read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
     expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
-    expect_eq "the client" "role 33 state 0 name=- action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
+    expect_eq "the client" \
+        "role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
         "$(tree_line "$OUT/tree.txt" 0)"
     local i label labels=(P.IN1 P.IN2 P.IN3 V.IN1 V.IN2) state
     for i in 0 1 2 3 4; do
         label=${labels[$i]}
-        state=0
-        [ "$i" = 0 ] && state=0x10
+        state=$STATE_STRIP
+        [ "$i" = 0 ] && state=$STATE_PLAYING_FOCUSED
         expect_eq "strip child $((i + 1))" \
             "role 45 state $state name=$label action=Select at $((origin_x + $(slot_left "$i"))) $((origin_y + 10)) $(($(slot_width) - 10)) 50" \
             "$(tree_line "$OUT/tree.txt" $((i + 1)))"
@@ -224,6 +227,21 @@ scenario_default_action() {
     expect_eq "violations" 0 "$(summary_value violations)"
     expect_eq "where the tone sat" "0,1 6,7" "$(segment_route)"
     close_and_check
+}
+
+# The focus rectangle's dots, the light cyan of the selected button inverted
+# (DrawFocusRect draws by XOR): in the given slot, and in no other.
+COLOR_FOCUS_DOTS='#9B0F0F'
+check_focus_rectangle() {  # file slot
+    local i dots
+    for i in 0 1 2 3 4 5 6 7; do
+        dots=$(count_color "$1" "$(slot_left "$i")" 10 $(($(slot_width) - 10)) 50 "$COLOR_FOCUS_DOTS")
+        if [ "$i" = "$2" ]; then
+            if [ "${dots:-0}" -gt 50 ]; then pass "focus rectangle in slot $i ($dots dots)"; else fail "no focus rectangle in slot $i ($dots dots)"; fi
+        else
+            expect_eq "no focus rectangle in slot $i" 0 "${dots:-0}"
+        fi
+    done
 }
 
 # Starts the probe listening to the window's events in the background, into
@@ -273,6 +291,8 @@ scenario_screen_reader_focus() {
         "$(tree_line "$OUT/tree.txt" 1)"
     expect_match "P.IN2 focusable and selectable" "^role 45 state $STATE_STRIP name=P.IN2 " \
         "$(tree_line "$OUT/tree.txt" 2)"
+    screenshot "$OUT/focused.png"
+    check_focus_rectangle "$OUT/focused.png" 0
     start_listening "$OUT/events.txt" 8 || return
     press Right && wait_tone 2,3 10 || return
     press Right && wait_tone 4,5 10 || return
@@ -297,26 +317,36 @@ event focus child 3 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.t
     close_and_check
 }
 
-# While the mixer is away the client reads the banner's text and has no strip
-# children; when it is back, the strips are back.
+# While the mixer is away the client reads the banner's text, has no strip
+# children and, with the window focused, holds the focus itself; when it is
+# back, a screen reader hears the list change, its name change and the focus
+# go to the playing strip, and the strips are back, the client named by the title.
 scenario_screen_reader_banner() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/3000"
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/6000"
     start_with_mixer || return
     wait_state stopped 20 || return
     wait_slot_color 0 "$COLOR_STRIP" 3 || return
+    focus_window
     read_tree "$OUT/tree-stopped.txt"
     expect_eq "children while the mixer is away: the status line only" "children: 1" \
         "$(grep '^children: ' "$OUT/tree-stopped.txt")"
-    expect_match "the client reads the banner" \
-        '^role 33 state 0 name=Ondalux Audio Component is not running\.\.\. Launch Ondalux action=- at ' \
+    expect_match "the client reads the banner, focused" \
+        "^role 33 state 0x100004 name=Ondalux Audio Component is not running\\.\\.\\. Launch Ondalux action=- at " \
         "$(tree_line "$OUT/tree-stopped.txt" 0)"
+    expect_eq "the focus: the client itself" "focus: 0" "$(grep '^focus: ' "$OUT/tree-stopped.txt")"
     expect_match "the status line" '^role 41 state 0x40 name=Play Stereo Sinus 220\.0 Hz / -20\.0 dB ' \
         "$(tree_line "$OUT/tree-stopped.txt" 1)"
+    start_listening "$OUT/events.txt" 3 || return
     wait_state complete 20
+    expect_eq "the events of the return" "event reorder child 0
+event name child 0
+event focus child 1 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.txt")"
     wait_slot_color 0 "$COLOR_SELECTED" 3
     read_tree "$OUT/tree-back.txt"
     expect_eq "children when the mixer is back" "children: 6" "$(grep '^children: ' "$OUT/tree-back.txt")"
-    expect_match "the client has no name of its own" '^role 33 state 0 name=- ' "$(tree_line "$OUT/tree-back.txt" 0)"
+    expect_match "the client is named by the title" "^role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- " \
+        "$(tree_line "$OUT/tree-back.txt" 0)"
+    expect_eq "the focus: the playing strip" "focus: 1" "$(grep '^focus: ' "$OUT/tree-back.txt")"
     close_and_check
 }
 
