@@ -945,7 +945,12 @@ TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasThe
         {"a selection out of range: on the first strip, where the tone plays", &STRIP_LAYOUT_TYPE1, 6, 0,
          [&] { Send(window, WM_PAINT); }, {"14,14,91,56"}},
         {"the focus goes: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
-         [&] { Send(window, WM_KILLFOCUS); }, {}},
+         [&] {
+             const size_t drawn = fake::Drawings().size();
+             Send(window, WM_KILLFOCUS);
+             EXPECT_GT(fake::Drawings().size(), drawn) << "the row drawn again, over the rectangle";
+         },
+         {}},
         {"a paint without the focus", &STRIP_LAYOUT_TYPE2, 2, 0,
          [&] {
              Send(window, WM_KILLFOCUS);
