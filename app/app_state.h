@@ -48,6 +48,8 @@ struct AppState {
     int32_t waveLength;
     int32_t wavePosition;
     StripListAccessible* accessible;  // made at a screen reader's first request; window thread only
+    bool accessibleRetired;           // set at WM_DESTROY: no object is made after it; window thread only
+    bool keyboardFocus;               // between WM_SETFOCUS and WM_KILLFOCUS; window thread only
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "strip fields must be lock-free");

@@ -2,6 +2,8 @@
 // poll. Window thread.
 #include "app/main_window.h"
 
+#include <objbase.h>
+
 #include <cstdint>
 
 #include "app/client.h"
@@ -100,6 +102,18 @@ void ShowSorry(const char* text) {
     MessageBoxA(nullptr, text, SORRY_CAPTION, MB_ICONERROR);
 }
 
+// The window, shown, and its message loop: the exit code of the program.
+int RunMainWindow(HINSTANCE instance) {
+    HWND window = CreateMainWindow(instance);
+    if (window == nullptr) {
+        ShowSorry("Failed to create window...");
+        return 0;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return RunMessageLoop();
+}
+
 void PostStartAudio(const AppState* app) {
     PostMessageA(app->hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
 }
@@ -135,21 +149,16 @@ void FindMixer(AppState* app, HWND window) {
     }
     RefreshStripLayout(app, window);
     if (app->stripCount.load(std::memory_order_acquire) > 0) {
-        NotifyLayoutChanged(window);
         PostStartAudio(app);
     }
 }
 
-// Only the count goes: the callback may be reading the first-channel array right now,
-// and a count of 0 is all the panel needs to show the banner.
 void ForgetMixer(AppState* app, HWND window) {
     if (app->mixerType == 0) {
         return;
     }
     app->mixerType = 0;
-    app->stripCount.store(0, std::memory_order_release);
-    InvalidateRect(window, nullptr, TRUE);
-    NotifyLayoutChanged(window);
+    ForgetStripLayout(app, window);
 }
 
 }  // namespace
@@ -174,14 +183,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         ShowSorry("Failed to register main class...");
         return 0;
     }
-    HWND window = CreateMainWindow(instance);
-    if (window == nullptr) {
-        ShowSorry("Failed to create window...");
-        return 0;
+    // The window thread serves the accessible object to screen readers through COM,
+    // which every thread that uses it must set up first, in a single-threaded
+    // apartment, so that their calls arrive through this thread's message loop.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const int exitCode = RunMainWindow(instance);
+    if (SUCCEEDED(apartment)) {
+        CoUninitialize();
     }
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    return RunMessageLoop();
+    return exitCode;
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -216,6 +226,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETTINGCHANGE:
         RefreshPanelColors(&g_app, window);
         return 0;
+    case WM_SETFOCUS:
+        OnSetFocus(&g_app, window);
+        return 0;
+    case WM_KILLFOCUS:
+        OnKillFocus(&g_app, window);
+        return 0;
+    case WM_UPDATEUISTATE:
+        return OnUpdateUiState(&g_app, window, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

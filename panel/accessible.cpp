@@ -1,10 +1,11 @@
 // The window as a screen reader reads it: one IAccessible whose children are
 // simple elements, numbered as MSAA numbers them from 1: the present strips in
-// slot order, then the status line. Without strips the client carries the
-// banner's text as its name. Window thread: COM calls from other processes
-// arrive through the message loop.
+// slot order, then the status line. The client carries the window's title as its
+// name, or the banner's text while no strips show. Window thread: COM calls from
+// other processes arrive through the message loop of its single-threaded apartment.
 #include "panel/accessible.h"
 
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -30,15 +31,22 @@ struct Element {
 
 // The strips a screen reader is shown: those the row draws, none while the banner stands.
 int32_t PresentStrips(const AppState* app) {
-    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
-    return app->stripLabels == nullptr ? 0 : std::max(stripCount, 0);
+    return StripsShown(app).count;
 }
 
 LONG StatusChildId(const AppState* app) {
     return PresentStrips(app) + 1;
 }
 
+// An empty child, and an optional one left out, mean the object itself.
+bool MeansSelf(const VARIANT& child) {
+    return child.vt == VT_EMPTY || (child.vt == VT_ERROR && child.scode == DISP_E_PARAMNOTFOUND);
+}
+
 Element FindElement(const AppState* app, const VARIANT& child) {
+    if (MeansSelf(child)) {
+        return {Part::Client, 0};
+    }
     if (child.vt != VT_I4) {
         return {Part::Unknown, 0};
     }
@@ -54,8 +62,8 @@ Element FindElement(const AppState* app, const VARIANT& child) {
     return {Part::Unknown, 0};
 }
 
-bool IsSelected(const AppState* app, int32_t strip) {
-    return app->selectedStrip.load(std::memory_order_acquire) == strip;
+bool IsPlaying(const AppState* app, int32_t strip) {
+    return PlayingStrip(app) == strip;
 }
 
 void AnswerNumber(VARIANT* answer, LONG number) {
@@ -127,18 +135,37 @@ LONG RoleOf(Part part) {
     }
 }
 
+LONG FocusedIf(bool focused) {
+    return focused ? STATE_SYSTEM_FOCUSED : 0;
+}
+
+// A screen reader follows the element that reports FOCUSED: the playing strip,
+// or the client while there are none, and only while the window has the focus.
 LONG StateOf(const AppState* app, const Element& element) {
     switch (element.part) {
-    case Part::Strip:
-        return IsSelected(app, element.strip) ? STATE_SYSTEM_CHECKED : 0;
+    case Part::Strip: {
+        const LONG state = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+        if (!IsPlaying(app, element.strip)) {
+            return state;
+        }
+        return state | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED | FocusedIf(app->keyboardFocus);
+    }
     case Part::Status:
         return STATE_SYSTEM_READONLY;
     default:
-        return 0;
+        return STATE_SYSTEM_FOCUSABLE | FocusedIf(app->keyboardFocus && PresentStrips(app) == 0);
     }
 }
 
-HRESULT AnswerName(const AppState* app, const Element& element, BSTR* name) {
+HRESULT AnswerTitle(HWND window, BSTR* name) {
+    char title[STATUS_TEXT_SIZE];
+    if (GetWindowTextA(window, title, static_cast<int>(sizeof title)) == 0) {
+        return S_FALSE;
+    }
+    return AnswerText(title, name);
+}
+
+HRESULT AnswerName(const AppState* app, HWND window, const Element& element, BSTR* name) {
     switch (element.part) {
     case Part::Strip:
         return AnswerText(app->stripLabels[element.strip], name);
@@ -148,9 +175,21 @@ HRESULT AnswerName(const AppState* app, const Element& element, BSTR* name) {
         return AnswerText(status, name);
     }
     default:
-        return PresentStrips(app) == 0 ? AnswerText(BANNER_TEXT, name) : S_FALSE;
+        return PresentStrips(app) == 0 ? AnswerText(BANNER_TEXT, name) : AnswerTitle(window, name);
     }
 }
+
+// The children in order: the strips, then the status line; S_FALSE past either end.
+HRESULT AnswerNeighbour(const AppState* app, LONG child, VARIANT* end) {
+    if (child < 1 || child > StatusChildId(app)) {
+        return AnswerNothing(end);
+    }
+    AnswerNumber(end, child);
+    return S_OK;
+}
+
+// A list of radio buttons has one selection: it can be taken, not extended or added to.
+constexpr LONG SELECT_FLAGS = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION;
 
 }  // namespace
 
@@ -197,22 +236,45 @@ public:
         *count = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override {
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info == nullptr) {
+            return E_POINTER;
+        }
+        *info = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+        if (ids == nullptr) {
+            return E_POINTER;
+        }
+        std::fill(ids, ids + count, DISPID_UNKNOWN);
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+        if (result != nullptr) {
+            result->vt = VT_EMPTY;
+        }
         return E_NOTIMPL;
     }
 
+    // The window's standard object, as the system's own client objects have it:
+    // a screen reader climbs from the list to the window and reads its title.
+    // Only made once oleacc is bound, so its function is there.
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         if (parent == nullptr) {
             return E_POINTER;
         }
         *parent = nullptr;
-        return app_ == nullptr ? RPC_E_DISCONNECTED : S_FALSE;
+        if (app_ == nullptr) {
+            return RPC_E_DISCONNECTED;
+        }
+        const HRESULT made = g_oleaccApi.CreateStdAccessibleObject(window_, OBJID_WINDOW, IID_IDispatch,
+                                                                   reinterpret_cast<void**>(parent));
+        if (FAILED(made)) {
+            *parent = nullptr;
+        }
+        return made;
     }
 
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
@@ -243,7 +305,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         Element element;
         const HRESULT found = FindText(child, name, &element);
-        return found != S_OK ? found : AnswerName(app_, element, name);
+        return found != S_OK ? found : AnswerName(app_, window_, element, name);
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
@@ -259,7 +321,11 @@ public:
         return NoText(child, keys);
     }
 
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* helpFile, VARIANT child, LONG*) override {
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* helpFile, VARIANT child, LONG* topic) override {
+        if (topic == nullptr) {
+            return E_POINTER;
+        }
+        *topic = 0;
         return NoText(child, helpFile);
     }
 
@@ -282,16 +348,20 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
-        return Nothing(child);
+        const HRESULT connected = Nothing(child);
+        if (connected != S_FALSE || !app_->keyboardFocus) {
+            return connected;
+        }
+        AnswerNumber(child, FocusedChild(app_));
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
         const HRESULT connected = Nothing(children);
-        const int32_t selected = app_ != nullptr ? app_->selectedStrip.load(std::memory_order_acquire) : -1;
-        if (connected != S_FALSE || selected < 0 || selected >= PresentStrips(app_)) {
+        if (connected != S_FALSE || PresentStrips(app_) == 0) {
             return connected;
         }
-        AnswerNumber(children, selected + 1);
+        AnswerNumber(children, PlayingStrip(app_) + 1);
         return S_OK;
     }
 
@@ -321,6 +391,7 @@ public:
         if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) {
             return E_POINTER;
         }
+        *left = *top = *width = *height = 0;
         Element element;
         const HRESULT found = Find(child, &element);
         if (found != S_OK) {
@@ -344,19 +415,66 @@ public:
         return connected != S_FALSE ? connected : HitTestClient(app_, window_, POINT{x, y}, child);
     }
 
-    // The strips are chosen by their default action; nothing here is moved, named or edited.
-    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override {
-        return Disconnected(E_NOTIMPL);
+    // Taking the focus or the selection on a strip is a click on its button.
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+        Element element;
+        const HRESULT found = Find(child, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        if ((flags & ~SELECT_FLAGS) != 0) {
+            return E_INVALIDARG;
+        }
+        if (element.part != Part::Strip) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        if (flags != SELFLAG_NONE) {
+            SelectStrip(app_, window_, element.strip);
+        }
+        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* end) override {
-        const HRESULT connected = Nothing(end);
-        return connected != S_FALSE ? connected : E_NOTIMPL;
+
+    // The logical order only: next and previous among the children, first and
+    // last from the client. The client's own siblings are its parent's to name,
+    // and the directions on the screen are not offered.
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+        if (end == nullptr) {
+            return E_POINTER;
+        }
+        end->vt = VT_EMPTY;
+        Element element;
+        const HRESULT found = Find(start, &element);
+        if (found != S_OK) {
+            return found;
+        }
+        const bool fromClient = element.part == Part::Client;
+        switch (direction) {
+        case NAVDIR_FIRSTCHILD:
+            return fromClient ? AnswerNeighbour(app_, 1, end) : S_FALSE;
+        case NAVDIR_LASTCHILD:
+            return fromClient ? AnswerNeighbour(app_, StatusChildId(app_), end) : S_FALSE;
+        case NAVDIR_NEXT:
+            return fromClient ? DISP_E_MEMBERNOTFOUND : AnswerNeighbour(app_, start.lVal + 1, end);
+        case NAVDIR_PREVIOUS:
+            return fromClient ? DISP_E_MEMBERNOTFOUND : AnswerNeighbour(app_, start.lVal - 1, end);
+        case NAVDIR_UP:
+        case NAVDIR_DOWN:
+        case NAVDIR_LEFT:
+        case NAVDIR_RIGHT:
+            return DISP_E_MEMBERNOTFOUND;
+        default:
+            return E_INVALIDARG;
+        }
     }
+
+    // Windows no longer supports setting a name through MSAA; the documented answer is E_NOTIMPL.
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override {
         return Disconnected(E_NOTIMPL);
     }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override {
-        return Disconnected(E_NOTIMPL);
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR) override {
+        Element element;
+        const HRESULT found = Find(child, &element);
+        return found != S_OK ? found : DISP_E_MEMBERNOTFOUND;
     }
 
 private:
@@ -418,7 +536,7 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
         return 0;
     }
     // oleacc.dll is loaded here, when a screen reader first asks, not at start.
-    if (static_cast<LONG>(objectId) != OBJID_CLIENT || !BindOleacc()) {
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT || app->accessibleRetired || !BindOleacc()) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
     if (app->accessible == nullptr) {
@@ -427,22 +545,21 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
     if (app->accessible == nullptr) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
-    return g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+    // A failure is an error code, negative: no answer for the client, who then gets the default object.
+    const LRESULT answer =
+        g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+    return answer >= 0 ? answer : DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
 }
 
 void DisconnectAccessible(AppState* app) {
-    if (app == nullptr || app->accessible == nullptr) {
+    if (app == nullptr) {
+        return;
+    }
+    app->accessibleRetired = true;
+    if (app->accessible == nullptr) {
         return;
     }
     app->accessible->Disconnect();
     app->accessible->Release();
     app->accessible = nullptr;
-}
-
-void NotifyStripSelected(HWND window, int32_t strip) {
-    NotifyWinEvent(EVENT_OBJECT_SELECTION, window, OBJID_CLIENT, strip + 1);
-}
-
-void NotifyLayoutChanged(HWND window) {
-    NotifyWinEvent(EVENT_OBJECT_REORDER, window, OBJID_CLIENT, CHILDID_SELF);
 }

@@ -9,6 +9,7 @@ constexpr int ROW_HEIGHT = 50;
 constexpr int STATUS_TOP = 90;
 constexpr int STATUS_BOTTOM_MARGIN = 20;
 constexpr int SLOT_GAP = 10;
+constexpr int FOCUS_RECT_INSET = 4;
 constexpr int LABEL_FONT_HEIGHT = 24;
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
@@ -39,6 +40,7 @@ PanelMetrics MetricsForDpi(int dpi) {
     metrics.statusTop = ScaleToDpi(STATUS_TOP, scale);
     metrics.statusBottomMargin = ScaleToDpi(STATUS_BOTTOM_MARGIN, scale);
     metrics.slotGap = ScaleToDpi(SLOT_GAP, scale);
+    metrics.focusInset = ScaleToDpi(FOCUS_RECT_INSET, scale);
     metrics.labelFontHeight = ScaleToDpi(LABEL_FONT_HEIGHT, scale);
     return metrics;
 }

@@ -16,6 +16,7 @@ struct PanelMetrics {
     LONG statusTop;           // from the client's top
     LONG statusBottomMargin;  // from the client's bottom
     LONG slotGap;             // after each slot
+    LONG focusInset;          // the focus rectangle inside the playing strip's button
     LONG labelFontHeight;
 };
 

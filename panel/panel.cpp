@@ -1,6 +1,9 @@
-// The window's drawing (strip row or banner, status box) and the choice of strip
-// by mouse and keyboard. Window thread; the audio callback only reads selectedStrip.
+// The window's drawing (strip row or banner, status box), the choice of strip
+// by mouse and keyboard, the keyboard focus, and the events that tell a screen
+// reader of each change. Window thread; the audio callback only reads selectedStrip.
 #include "panel/panel.h"
+
+#include <oleacc.h>
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +13,6 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "panel/accessible.h"
 #include "panel/display_scale.h"
 #include "panel/panel_colors.h"
 
@@ -133,6 +135,24 @@ SlotLook LookOfSlot(const AppState* app, int slot, const char* text, int32_t sel
     return {app->stripTool.brush, app->palette.labelText};
 }
 
+// Windows hides keyboard cues until the keyboard is used, as the user's settings ask.
+bool ShowsFocusCues(HWND window) {
+    return (SendMessageA(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+}
+
+// Drawn last, over the button's fill and label; the next drawing of the row paints it away.
+void DrawFocusRectangle(const AppState* app, HDC dc, const RECT& row, int64_t slotWidth) {
+    if (!app->keyboardFocus || !ShowsFocusCues(app->hwnd)) {
+        return;
+    }
+    const PanelMetrics metrics = MetricsOf(app);
+    const RECT button = SlotRect(row, slotWidth, PlayingStrip(app), metrics.slotGap);
+    const LONG inset = metrics.focusInset;
+    RECT focus = MakeRect(int64_t{button.left} + inset, int64_t{button.top} + inset, int64_t{button.right} - inset,
+                          int64_t{button.bottom} - inset);
+    DrawFocusRect(dc, &focus);
+}
+
 // Labels at or beyond the strip count are never read: the table may be shorter than the row.
 void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection* found) {
     const RECT row = app->stripRowRect;
@@ -146,6 +166,7 @@ void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection
         SetTextColor(dc, look.text);
         DrawTextBox(dc, SlotRect(row, slotWidth, slot, slotGap), text);
     }
+    DrawFocusRectangle(app, dc, row, slotWidth);
 }
 
 void DrawStatusBox(const AppState* app, HDC dc) {
@@ -209,10 +230,36 @@ int32_t StripForKey(WPARAM key, int32_t current, int32_t stripCount) {
     }
 }
 
-// The strip the tone is on: the audio callback plays strip 0 for a selection out of range.
-int32_t PlayingStrip(const AppState* app, int32_t stripCount) {
-    const int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
-    return selected >= 0 && selected < stripCount ? selected : 0;
+// Held with a strip key, a modifier makes it some other command, none of the panel's.
+bool ModifierHeld() {
+    return GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0 || GetKeyState(VK_SHIFT) < 0;
+}
+
+// MSAA numbers the client's children from 1: strip i is child i + 1.
+void NotifyClient(HWND window, DWORD event, LONG child) {
+    NotifyWinEvent(event, window, OBJID_CLIENT, child);
+}
+
+LONG ChildOfStrip(int32_t strip) {
+    return strip + 1;
+}
+
+void AnnounceSelection(const AppState* app, HWND window, int32_t left, int32_t reached) {
+    NotifyClient(window, EVENT_OBJECT_SELECTION, ChildOfStrip(reached));
+    if (left == reached) {
+        return;
+    }
+    NotifyClient(window, EVENT_OBJECT_STATECHANGE, ChildOfStrip(left));
+    NotifyClient(window, EVENT_OBJECT_STATECHANGE, ChildOfStrip(reached));
+    if (app->keyboardFocus) {
+        NotifyClient(window, EVENT_OBJECT_FOCUS, ChildOfStrip(reached));
+    }
+}
+
+void RedrawStripRow(AppState* app, HWND window) {
+    HDC dc = GetDC(window);
+    DrawStripRow(app, dc);
+    ReleaseDC(window, dc);
 }
 
 }  // namespace
@@ -337,11 +384,10 @@ int SelectStrip(AppState* app, HWND window, int32_t strip) {
     if (app == nullptr || strip < 0 || strip >= app->stripCount.load(std::memory_order_acquire)) {
         return -1;
     }
+    const int32_t left = PlayingStrip(app);
     app->selectedStrip.store(strip, std::memory_order_release);
-    HDC dc = GetDC(window);
-    DrawStripRow(app, dc);
-    ReleaseDC(window, dc);
-    NotifyStripSelected(window, strip);
+    RedrawStripRow(app, window);
+    AnnounceSelection(app, window, left, strip);
     return 0;
 }
 
@@ -350,12 +396,65 @@ LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData) {
         return 0;
     }
     const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
-    const int32_t strip = StripForKey(key, PlayingStrip(app, stripCount), stripCount);
-    if (strip == NOT_A_STRIP_KEY) {
+    const int32_t strip = StripForKey(key, PlayingStrip(app), stripCount);
+    if (strip == NOT_A_STRIP_KEY || ModifierHeld()) {
         return DefWindowProcA(window, WM_KEYDOWN, key, keyData);
     }
     SelectStrip(app, window, strip);
     return 0;
+}
+
+void OnSetFocus(AppState* app, HWND window) {
+    if (app == nullptr) {
+        return;
+    }
+    app->keyboardFocus = true;
+    RedrawStripRow(app, window);
+    NotifyClient(window, EVENT_OBJECT_FOCUS, FocusedChild(app));
+}
+
+void OnKillFocus(AppState* app, HWND window) {
+    if (app == nullptr) {
+        return;
+    }
+    app->keyboardFocus = false;
+    RedrawStripRow(app, window);
+}
+
+LRESULT OnUpdateUiState(AppState* app, HWND window, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = DefWindowProcA(window, WM_UPDATEUISTATE, wParam, lParam);
+    if (app != nullptr && app->keyboardFocus) {
+        RedrawStripRow(app, window);
+    }
+    return answer;
+}
+
+ShownStrips StripsShown(const AppState* app) {
+    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
+    if (app->stripLabels == nullptr || stripCount < 1) {
+        return {nullptr, 0};
+    }
+    return {app->stripLabels, stripCount};
+}
+
+// The client's name is the banner's text exactly while no strips show.
+void AnnounceStripChange(const AppState* app, HWND window, ShownStrips before) {
+    const ShownStrips now = StripsShown(app);
+    if (now.count == before.count && now.labels == before.labels) {
+        return;
+    }
+    NotifyClient(window, EVENT_OBJECT_REORDER, CHILDID_SELF);
+    if ((now.count == 0) != (before.count == 0)) {
+        NotifyClient(window, EVENT_OBJECT_NAMECHANGE, CHILDID_SELF);
+    }
+    if (app->keyboardFocus) {
+        NotifyClient(window, EVENT_OBJECT_FOCUS, FocusedChild(app));
+    }
+}
+
+int32_t PlayingStrip(const AppState* app) {
+    const int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
+    return selected >= 0 && selected < app->stripCount.load(std::memory_order_acquire) ? selected : 0;
 }
 
 RECT StripButtonRect(const AppState* app, int slot) {
@@ -366,4 +465,8 @@ RECT StripButtonRect(const AppState* app, int slot) {
 void FormatStatusText(const AppState* app, char* text) {
     std::snprintf(text, STATUS_TEXT_SIZE, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
                   LevelInDecibels(app->toneGain));
+}
+
+LONG FocusedChild(const AppState* app) {
+    return StripsShown(app).count > 0 ? ChildOfStrip(PlayingStrip(app)) : CHILDID_SELF;
 }

@@ -42,18 +42,54 @@ int HitTestStrip(const AppState* app, int x, int y);
 void OnLeftButtonDown(AppState* app, HWND window, int x, int y);
 
 // What a click on the button of a present strip does, for the mouse, the keys and
-// a screen reader alike: the selection, the row redrawn, the selection event. 0, or
+// a screen reader alike: the selection, the row redrawn, and the events of the
+// client's child for that strip: the selection; when the strip the tone plays on
+// changes, the state change of the strip left and of the strip reached, and the
+// focus event of the strip reached while the window has the keyboard focus. 0, or
 // -1 when the strip is not present, and then nothing changes.
 int SelectStrip(AppState* app, HWND window, int32_t strip);
 
 // WM_KEYDOWN. Left and Right go to the neighbouring strip without wrapping, Home
 // and End to the first and the last, the digits 1 to 8 (top row and keypad) to
-// that strip; a key whose strip is not present does nothing. Other keys get the
-// default handling, whose answer this returns; the panel's keys, and any key
-// handed a null record, answer 0.
+// that strip; a key whose strip is not present does nothing. Other keys, and the
+// strip keys with Ctrl, Alt or Shift held, get the default handling, whose answer
+// this returns; the panel's keys, and any key handed a null record, answer 0.
 LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData);
 
-// These two need a record: the accessible object, their one caller, always has it.
+// WM_SETFOCUS and WM_KILLFOCUS: the row redrawn with or without the focus
+// rectangle, and on WM_SETFOCUS the focus event of the playing strip, or of the
+// client while no strips show.
+void OnSetFocus(AppState* app, HWND window);
+void OnKillFocus(AppState* app, HWND window);
+
+// WM_UPDATEUISTATE: the default handling records whether keyboard cues show,
+// whose answer this returns; then the row is redrawn with the focus rectangle or
+// without it.
+LRESULT OnUpdateUiState(AppState* app, HWND window, WPARAM wParam, LPARAM lParam);
+
+// The strips the row shows: the layout's, none while the banner stands.
+struct ShownStrips {
+    const char* const* labels;
+    int32_t count;
+};
+ShownStrips StripsShown(const AppState* app);
+
+// After a layout was installed or forgotten, with what showed before: the
+// reorder event of the client, its name event when the banner came or went, and,
+// while the window has the keyboard focus, the focus event of what holds it now.
+// Nothing when the strips shown are the same.
+void AnnounceStripChange(const AppState* app, HWND window, ShownStrips before);
+
+// These need a record: the accessible object, their one caller, always has it.
+
+// The strip the tone is on: the selection, or strip 0, which the audio callback
+// plays for a selection out of range.
+int32_t PlayingStrip(const AppState* app);
+
+// What has the focus inside the window, as the client's child that the events
+// name (strip i is child i + 1): the playing strip, or the client itself
+// (CHILDID_SELF) while no strips show.
+LONG FocusedChild(const AppState* app);
 
 // The button of a slot in client coordinates, from the row of the last paint.
 RECT StripButtonRect(const AppState* app, int slot);

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "host/remote_api.h"
+#include "panel/panel.h"
 
 namespace {
 
@@ -76,10 +77,12 @@ void RefreshStripLayout(AppState* app, HWND window) {
     if (app == nullptr) {
         return;
     }
+    const ShownStrips before = StripsShown(app);
     app->stripCount.store(0, std::memory_order_release);
     app->stripLabels = nullptr;
     int32_t mixerType = 0;
     if (g_remoteApi.OLXR_GetOndaluxType(&mixerType) != 0 || mixerType == app->mixerType) {
+        AnnounceStripChange(app, window, before);
         return;
     }
     app->mixerType = mixerType;
@@ -88,4 +91,15 @@ void RefreshStripLayout(AppState* app, HWND window) {
         InstallStripLayout(app, layout);
     }
     InvalidateRect(window, nullptr, TRUE);
+    AnnounceStripChange(app, window, before);
+}
+
+void ForgetStripLayout(AppState* app, HWND window) {
+    if (app == nullptr) {
+        return;
+    }
+    const ShownStrips before = StripsShown(app);
+    app->stripCount.store(0, std::memory_order_release);
+    InvalidateRect(window, nullptr, TRUE);
+    AnnounceStripChange(app, window, before);
 }

@@ -3,6 +3,8 @@
 // window procedure is always called with the lock released.
 #include "fake_win32_control.h"
 
+#include <objbase.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -57,6 +59,7 @@ struct Library {
 struct Window {
     WNDPROC procedure;
     bool destroyed;
+    std::string title;
 };
 
 struct State {
@@ -109,6 +112,10 @@ struct State {
     std::map<LRESULT, IUnknown*> objectsForClients;
     LRESULT nextObjectResult = 0x0ACC0001;
     std::set<BSTR> strings;
+    HRESULT lresultFromObjectError = S_OK;
+    HRESULT coInitializeResult = S_OK;
+    LRESULT uiState = 0;
+    std::set<int> keysDown;
 
     UINT windowDpi = 96;
     bool hasGetDpiForWindow = true;
@@ -237,7 +244,8 @@ bool IsSelectedAnywhere(HGDIOBJ object) {
 }
 
 void RecordDrawing(fake::DrawKind kind, HDC dc, RECT rect, const std::string& text, UINT format) {
-    DeviceContext* context = FindOpenContext(dc, kind == fake::DrawKind::Rectangle ? "Rectangle" : "DrawTextA");
+    static const char* const CALLERS[] = {"Rectangle", "DrawTextA", "DrawFocusRect"};
+    DeviceContext* context = FindOpenContext(dc, CALLERS[static_cast<int>(kind)]);
     if (context == nullptr) {
         return;
     }
@@ -404,6 +412,9 @@ LRESULT FakeLresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
     if (!IsEqualIID(riid, IID_IAccessible) || object == nullptr) {
         Fail("LresultFromObject is faked for an IAccessible only");
     }
+    if (g_state.lresultFromObjectError != S_OK) {
+        return g_state.lresultFromObjectError;
+    }
     object->AddRef();
     const LRESULT result = g_state.nextObjectResult++;
     g_state.objectsForClients[result] = object;
@@ -413,12 +424,12 @@ LRESULT FakeLresultFromObject(REFIID riid, WPARAM wParam, LPUNKNOWN object) {
 HRESULT FakeCreateStdAccessibleObject(HWND window, LONG objectId, REFIID riid, void** object) {
     Lock lock(g_lock);
     RecordLocked("CreateStdAccessibleObject", Hex(window) + " " + std::to_string(objectId));
-    if (!IsEqualIID(riid, IID_IAccessible) || object == nullptr) {
-        Fail("CreateStdAccessibleObject is faked for an IAccessible only");
+    if ((!IsEqualIID(riid, IID_IAccessible) && !IsEqualIID(riid, IID_IDispatch)) || object == nullptr) {
+        Fail("CreateStdAccessibleObject is faked for an IAccessible or its IDispatch only");
     }
     StandardAccessible* made = new StandardAccessible;
     g_state.standardObjects[static_cast<IAccessible*>(made)] = {window, objectId};
-    *object = static_cast<IAccessible*>(made);
+    *object = static_cast<IAccessible*>(made);  // the same pointer for IDispatch, its first base
     return S_OK;
 }
 
@@ -573,6 +584,26 @@ void QueueWhenIdle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT DefaultAnswer(UINT message) {
     return static_cast<LRESULT>(0x5DEF0000 + message);
+}
+
+void SetUiState(LRESULT hidden) {
+    Lock lock(g_lock);
+    g_state.uiState = hidden;
+}
+
+void HoldKeys(const std::vector<int>& keys) {
+    Lock lock(g_lock);
+    g_state.keysDown = {keys.begin(), keys.end()};
+}
+
+void FailLresultFromObject(HRESULT error) {
+    Lock lock(g_lock);
+    g_state.lresultFromObjectError = error;
+}
+
+void SetCoInitializeResult(HRESULT result) {
+    Lock lock(g_lock);
+    g_state.coInitializeResult = result;
 }
 
 void SetCloseWhenIdle(bool close) {
@@ -1111,7 +1142,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             Fail("CreateWindowExA with a class that was never registered: " + name);
         }
         window = NewHandle<HWND>();
-        g_state.windows[window] = {found->windowClass.lpfnWndProc, false};
+        g_state.windows[window] = {found->windowClass.lpfnWndProc, false, windowName ? windowName : ""};
         g_state.lastWindow = window;
         destroyAfterFailure = g_state.destroyAfterFailedCreate;
     }
@@ -1217,7 +1248,47 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_CLOSE) {
         DestroyWindow(window);
     }
+    if (message == WM_QUERYUISTATE) {
+        Lock lock(g_lock);
+        return g_state.uiState;
+    }
+    if (message == WM_UPDATEUISTATE) {
+        Lock lock(g_lock);
+        const LRESULT flags = HIWORD(wParam);
+        if (LOWORD(wParam) == UIS_SET) {
+            g_state.uiState |= flags;
+        } else if (LOWORD(wParam) == UIS_CLEAR) {
+            g_state.uiState &= ~flags;
+        }
+    }
     return fake::DefaultAnswer(message);
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    {
+        Lock lock(g_lock);
+        RecordLocked("SendMessageA",
+                     std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+    }
+    return SendToProcedure(window, message, wParam, lParam);
+}
+
+int GetWindowTextA(HWND window, LPSTR text, int size) {
+    Lock lock(g_lock);
+    RecordLocked("GetWindowTextA", Hex(window));
+    const Window* record = FindWindowRecord(window);
+    if (record == nullptr || size <= 0) {
+        return 0;
+    }
+    const std::string title = record->title.substr(0, static_cast<size_t>(size - 1));
+    std::memcpy(text, title.c_str(), title.size() + 1);
+    return static_cast<int>(title.size());
+}
+
+SHORT GetKeyState(int key) {
+    Lock lock(g_lock);
+    RecordLocked("GetKeyState", std::to_string(key));
+    return g_state.keysDown.count(key) != 0 ? static_cast<SHORT>(0x8000) : 0;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -1340,6 +1411,14 @@ BOOL ScreenToClient(HWND window, POINT* point) {
     return TRUE;
 }
 
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+    Lock lock(g_lock);
+    RecordLocked("DrawFocusRect", std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                                      std::to_string(rect->right) + "," + std::to_string(rect->bottom));
+    RecordDrawing(fake::DrawKind::FocusRect, dc, *rect, "", 0);
+    return TRUE;
+}
+
 void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId) {
     Lock lock(g_lock);
     RecordLocked("NotifyWinEvent", std::to_string(event) + " " + Hex(window) + " " + std::to_string(objectId) + " " +
@@ -1377,6 +1456,19 @@ DWORD GetSysColor(int index) {
 }
 
 // ---------------------------------------------------------------- oleaut32
+
+// ---------------------------------------------------------------- ole32
+
+HRESULT CoInitializeEx(LPVOID reserved, DWORD flags) {
+    Lock lock(g_lock);
+    RecordLocked("CoInitializeEx", Hex(reserved) + " " + std::to_string(flags));
+    return g_state.coInitializeResult;
+}
+
+void CoUninitialize(void) {
+    Lock lock(g_lock);
+    RecordLocked("CoUninitialize", "");
+}
 
 BSTR SysAllocString(const OLECHAR* text) {
     Lock lock(g_lock);

@@ -103,8 +103,14 @@ void SetDestroyAfterFailedCreate(bool send);
 void QueueWhenIdle(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void SetCloseWhenIdle(bool close);
 
-// What DefWindowProcA answers to a message: a value of its own for each.
+// What DefWindowProcA answers to a message: a value of its own for each, but
+// for WM_QUERYUISTATE, which it answers with the keyboard cues' flags. After
+// Reset no cue is hidden; WM_UPDATEUISTATE sets or clears the flags it names.
 LRESULT DefaultAnswer(UINT message);
+void SetUiState(LRESULT hidden);  // UISF_HIDEFOCUS, UISF_HIDEACCEL or both
+
+// The keys GetKeyState reports held down; none after Reset.
+void HoldKeys(const std::vector<int>& keys);
 
 void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
 void FailGetClientRect();       // from now on GetClientRect answers FALSE and writes nothing
@@ -132,6 +138,12 @@ IAccessible* TakeAccessible(LRESULT result);
 
 // Strings made by SysAllocString and not yet freed.
 int LiveStrings();
+
+// From now on LresultFromObject answers this error (negative) and keeps no object.
+void FailLresultFromObject(HRESULT error);
+
+// What CoInitializeEx answers: S_OK after Reset.
+void SetCoInitializeResult(HRESULT result);
 
 // --- GDI
 enum class GdiKind { Pen, Brush, Font, Stock };
@@ -161,7 +173,7 @@ struct Selected {
 };
 Selected SelectedInto(HDC dc);  // aborts on a context that is not open
 
-enum class DrawKind { Rectangle, Text, Fill };
+enum class DrawKind { Rectangle, Text, Fill, FocusRect };
 // A Fill (FillRect) records the brush it was handed as its brush.
 struct DrawRecord {
     DrawKind kind;

@@ -11,6 +11,7 @@
 #define STDMETHODCALLTYPE
 
 typedef LONG HRESULT;
+typedef LONG SCODE;
 typedef uint32_t ULONG;
 typedef DWORD LCID;
 typedef LONG DISPID;
@@ -46,6 +47,7 @@ inline const IID IID_IAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x0
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define E_INVALIDARG ((HRESULT)0x80070057)
 #define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
+#define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004)
 #define RPC_E_DISCONNECTED ((HRESULT)0x80010108)
 
 struct ITypeInfo;
@@ -55,7 +57,11 @@ struct IDispatch;
 
 #define VT_EMPTY 0
 #define VT_I4 3
+#define VT_BSTR 8
 #define VT_DISPATCH 9
+#define VT_ERROR 10
+
+#define DISPID_UNKNOWN (-1)
 
 struct VARIANT {
     VARTYPE vt;
@@ -66,6 +72,7 @@ struct VARIANT {
         LONG lVal;
         BSTR bstrVal;
         IDispatch* pdispVal;
+        SCODE scode;
     };
 };
 
@@ -114,14 +121,37 @@ struct IAccessible : IDispatch {
 #define OBJID_CLIENT ((LONG)0xFFFFFFFC)
 
 #define EVENT_OBJECT_REORDER 0x8004
+#define EVENT_OBJECT_FOCUS 0x8005
 #define EVENT_OBJECT_SELECTION 0x8006
+#define EVENT_OBJECT_STATECHANGE 0x800A
+#define EVENT_OBJECT_NAMECHANGE 0x800C
 
 #define ROLE_SYSTEM_LIST 0x21
 #define ROLE_SYSTEM_STATICTEXT 0x29
 #define ROLE_SYSTEM_RADIOBUTTON 0x2D
 
+#define STATE_SYSTEM_SELECTED 0x00000002
+#define STATE_SYSTEM_FOCUSED 0x00000004
 #define STATE_SYSTEM_CHECKED 0x00000010
 #define STATE_SYSTEM_READONLY 0x00000040
+#define STATE_SYSTEM_FOCUSABLE 0x00100000
+#define STATE_SYSTEM_SELECTABLE 0x00200000
+
+#define NAVDIR_UP 0x1
+#define NAVDIR_DOWN 0x2
+#define NAVDIR_LEFT 0x3
+#define NAVDIR_RIGHT 0x4
+#define NAVDIR_NEXT 0x5
+#define NAVDIR_PREVIOUS 0x6
+#define NAVDIR_FIRSTCHILD 0x7
+#define NAVDIR_LASTCHILD 0x8
+
+#define SELFLAG_NONE 0x0
+#define SELFLAG_TAKEFOCUS 0x1
+#define SELFLAG_TAKESELECTION 0x2
+#define SELFLAG_EXTENDSELECTION 0x4
+#define SELFLAG_ADDSELECTION 0x8
+#define SELFLAG_REMOVESELECTION 0x10
 
 // oleacc's two functions are not declared here: the program binds them from
 // the oleacc.dll it loads (fake::AddSystemOleacc scripts one).

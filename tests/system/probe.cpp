@@ -1,8 +1,8 @@
 // A small Windows tool for the system tests: reads and answers message boxes,
 // finds, measures and closes top-level windows by their title, reads an exe's
 // version resource and manifest as Windows does, and reads a window's
-// accessible tree and acts on it as a screen reader does. It runs in the same
-// Wine session as the program under test; one thread.
+// accessible tree, acts on it and listens to its events as a screen reader
+// does. It runs in the same Wine session as the program under test; one thread.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -498,7 +498,63 @@ void PrintElement(IAccessible* client, LONG id) {
     std::putchar('\n');
 }
 
-// The client's origin on the screen, the child count, then every element from the client itself (child 0).
+// A child answer as "N", "none" for S_FALSE with VT_EMPTY, or the error code.
+void PrintChildAnswer(const char* label, HRESULT result, const VARIANT& answer) {
+    if (result == S_OK && answer.vt == VT_I4) {
+        std::printf("%s: %ld\n", label, static_cast<long>(answer.lVal));
+    } else if (result == S_FALSE && answer.vt == VT_EMPTY) {
+        std::printf("%s: none\n", label);
+    } else {
+        std::printf("%s: %#lx vt %u\n", label, static_cast<unsigned long>(result), answer.vt);
+    }
+}
+
+// The window a screen reader reaches from the client's parent, by its title.
+void PrintParent(IAccessible* client) {
+    IDispatch* parent = nullptr;
+    const HRESULT result = client->get_accParent(&parent);
+    IAccessible* accessible = nullptr;
+    HWND window = nullptr;
+    if (result != S_OK || parent == nullptr ||
+        parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&accessible)) != S_OK ||
+        WindowFromAccessibleObject(accessible, &window) != S_OK) {
+        std::printf("parent: none (%#lx)\n", static_cast<unsigned long>(result));
+    } else {
+        char text[TEXT_SIZE] = {};
+        GetWindowTextA(window, text, sizeof text);
+        PrintEscaped("parent", text);
+    }
+    if (accessible != nullptr) {
+        accessible->Release();
+    }
+    if (parent != nullptr) {
+        parent->Release();
+    }
+}
+
+// The children in navigation order: from the first child on by NAVDIR_NEXT,
+// from the last back by NAVDIR_PREVIOUS, each list ended by the answer past its end.
+void PrintWalk(IAccessible* client, const char* label, LONG startDirection, LONG stepDirection) {
+    std::printf("%s:", label);
+    VARIANT at;
+    VariantInit(&at);
+    HRESULT result = client->accNavigate(startDirection, ChildVariant(CHILDID_SELF), &at);
+    for (int steps = 0; result == S_OK && at.vt == VT_I4 && steps < 32; ++steps) {
+        std::printf(" %ld", static_cast<long>(at.lVal));
+        const VARIANT from = at;
+        VariantInit(&at);
+        result = client->accNavigate(stepDirection, from, &at);
+    }
+    if (result == S_FALSE && at.vt == VT_EMPTY) {
+        std::printf(" end\n");
+    } else {
+        std::printf(" %#lx\n", static_cast<unsigned long>(result));
+    }
+}
+
+// The client's origin on the screen, the child count, the focus, the
+// selection, the parent, the navigation both ways, then every element from the
+// client itself (child 0).
 int DescribeTree(const char* title) {
     IAccessible* client = OpenClientObject(title);
     if (client == nullptr) {
@@ -510,10 +566,112 @@ int DescribeTree(const char* title) {
     LONG count = 0;
     client->get_accChildCount(&count);
     std::printf("children: %ld\n", static_cast<long>(count));
+    VARIANT answer;
+    VariantInit(&answer);
+    PrintChildAnswer("focus", client->get_accFocus(&answer), answer);
+    VariantInit(&answer);
+    PrintChildAnswer("selection", client->get_accSelection(&answer), answer);
+    PrintParent(client);
+    PrintWalk(client, "forward", NAVDIR_FIRSTCHILD, NAVDIR_NEXT);
+    PrintWalk(client, "backward", NAVDIR_LASTCHILD, NAVDIR_PREVIOUS);
     for (LONG id = 0; id <= count; ++id) {
         PrintElement(client, id);
     }
     CloseClientObject(client);
+    return 0;
+}
+
+int Select(const char* title, LONG id, LONG flags) {
+    IAccessible* client = OpenClientObject(title);
+    if (client == nullptr) {
+        return 1;
+    }
+    const HRESULT result = client->accSelect(flags, ChildVariant(id));
+    CloseClientObject(client);
+    std::printf("select: %#lx\n", static_cast<unsigned long>(result));
+    return result == S_OK ? 0 : 1;
+}
+
+// --- the window's events, heard from this process as a screen reader hears them
+
+HWND g_listenedWindow = nullptr;
+int g_eventsToHear = 0;
+
+const char* EventName(DWORD event) {
+    switch (event) {
+    case EVENT_OBJECT_FOCUS:
+        return "focus";
+    case EVENT_OBJECT_SELECTION:
+        return "selection";
+    case EVENT_OBJECT_STATECHANGE:
+        return "state";
+    case EVENT_OBJECT_REORDER:
+        return "reorder";
+    case EVENT_OBJECT_NAMECHANGE:
+        return "name";
+    default:
+        return nullptr;
+    }
+}
+
+// One line per event of the window's client: "event NAME child N"; a focus
+// event also with the state the element has as the event arrives, read back
+// through the event as a screen reader reads the object that took the focus.
+void CALLBACK HearEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD, DWORD) {
+    const char* name = EventName(event);
+    if (window != g_listenedWindow || objectId != OBJID_CLIENT || name == nullptr) {
+        return;
+    }
+    std::printf("event %s child %ld", name, static_cast<long>(childId));
+    std::fflush(stdout);
+    IAccessible* object = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    if (event == EVENT_OBJECT_FOCUS && AccessibleObjectFromEvent(window, objectId, childId, &object, &child) == S_OK) {
+        VARIANT state;
+        VariantInit(&state);
+        std::printf(" state %#lx", NumberOf(object->get_accState(child, &state), state));
+        object->Release();
+    }
+    std::putchar('\n');
+    std::fflush(stdout);
+    --g_eventsToHear;
+}
+
+// Listens until it has heard the given number of events or the time is up,
+// out of context: the events reach this thread through its message loop.
+// "listening" says when the hook is in place.
+int Listen(const char* title, int durationMs, int count) {
+    g_listenedWindow = FindTopLevel(title, false).found;
+    if (g_listenedWindow == nullptr) {
+        std::printf("no window: %s\n", title);
+        return 1;
+    }
+    CoInitialize(nullptr);
+    // Every process's events, sorted by window in HearEvent: under Wine 8 a hook
+    // given the program's process id heard nothing.
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, nullptr, HearEvent, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    if (hook == nullptr) {
+        std::printf("no hook: error %lu\n", GetLastError());
+        CoUninitialize();
+        return 1;
+    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    g_eventsToHear = count;
+    const DWORD end = GetTickCount() + static_cast<DWORD>(durationMs);
+    for (DWORD now = GetTickCount(); g_eventsToHear > 0 && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    UnhookWinEvent(hook);
+    CoUninitialize();
+    std::printf("done\n");
     return 0;
 }
 
@@ -543,7 +701,8 @@ int Usage() {
     std::fputs(
         "usage: probe box CAPTION TIMEOUT_MS | window TITLE TIMEOUT_MS | count TITLE |\n"
         "       count-boxes CAPTION | close TITLE | version EXE | manifest EXE |\n"
-        "       tree TITLE | default-action TITLE CHILD | activate TITLE\n",
+        "       tree TITLE | default-action TITLE CHILD | select TITLE CHILD FLAGS |\n"
+        "       listen TITLE MS COUNT | activate TITLE\n",
         stderr);
     return 2;
 }
@@ -576,6 +735,10 @@ int main(int argc, char** argv) {
         result = DescribeTree(title);
     } else if (std::strcmp(command, "default-action") == 0) {
         result = DoDefaultAction(title, argc > 3 ? std::atoi(argv[3]) : -1);
+    } else if (std::strcmp(command, "select") == 0 && argc > 4) {
+        result = Select(title, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (std::strcmp(command, "listen") == 0 && argc > 4) {
+        result = Listen(title, timeoutMs, std::atoi(argv[4]));
     } else if (std::strcmp(command, "activate") == 0) {
         result = Activate(title);
     } else {

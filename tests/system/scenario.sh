@@ -104,10 +104,26 @@ tree_line() {  # file child-id: that child's line without its number
     sed -n "s/^child $2: //p" "$1"
 }
 
-# The children a screen reader hears as checked radio buttons.
+# The children a screen reader hears as checked radio buttons (STATE_SYSTEM_CHECKED, 0x10).
 checked_strips() {  # file
-    sed -n 's/^child \([0-9]*\): role 45 state 0x10 .*/\1/p' "$1" | paste -sd' ' -
+    local id state
+    sed -n 's/^child \([0-9]*\): role 45 state \(0x[0-9a-f]*\) .*/\1 \2/p' "$1" | while read -r id state; do
+        if ((state & 0x10)); then echo "$id"; fi
+    done | paste -sd' ' -
 }
+
+# The window given the keyboard focus, as the user gives it (see press), without a key.
+focus_window() {
+    probe activate "$TITLE_TEXT" >/dev/null
+    xdotool windowfocus --sync "$(window_id)"
+}
+
+# A strip's states as the probe prints them: focusable and selectable, and the
+# playing strip checked and selected, and focused while the window has the focus.
+STATE_STRIP=0x300000
+STATE_PLAYING=0x300012
+STATE_PLAYING_FOCUSED=0x300016
+STATE_CLIENT=0x100000
 
 # Waits until the simulator's last segment has the tone on the given pair.
 wait_tone() {  # pair timeout-seconds
@@ -171,24 +187,27 @@ scenario_digit_keys() {
     close_and_check
 }
 
-# What a screen reader reads: the list of strips as radio buttons, each at its
-# button on the screen, and the status line; the default action of a strip
-# moves the tone, that of the status line is refused.
+# What a screen reader reads, with the window focused: the list of strips as
+# radio buttons, each at its button on the screen, the playing one focused and
+# checked, and the status line; the default action of a strip moves the tone,
+# that of the status line is refused.
 scenario_default_action() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=5
     start_with_mixer || return
     wait_buffers 40 20 || return
+    focus_window
     read_tree "$OUT/tree.txt"
     local origin_x origin_y
     read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
     expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
-    expect_eq "the client" "role 33 state 0 name=- action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
+    expect_eq "the client" \
+        "role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
         "$(tree_line "$OUT/tree.txt" 0)"
     local i label labels=(P.IN1 P.IN2 P.IN3 V.IN1 V.IN2) state
     for i in 0 1 2 3 4; do
         label=${labels[$i]}
-        state=0
-        [ "$i" = 0 ] && state=0x10
+        state=$STATE_STRIP
+        [ "$i" = 0 ] && state=$STATE_PLAYING_FOCUSED
         expect_eq "strip child $((i + 1))" \
             "role 45 state $state name=$label action=Select at $((origin_x + $(slot_left "$i"))) $((origin_y + 10)) $(($(slot_width) - 10)) 50" \
             "$(tree_line "$OUT/tree.txt" $((i + 1)))"
@@ -210,26 +229,124 @@ scenario_default_action() {
     close_and_check
 }
 
-# While the mixer is away the client reads the banner's text and has no strip
-# children; when it is back, the strips are back.
+# The focus rectangle's dots, the light cyan of the selected button inverted
+# (DrawFocusRect draws by XOR): in the given slot, and in no other.
+COLOR_FOCUS_DOTS='#9B0F0F'
+check_focus_rectangle() {  # file slot
+    local i dots
+    for i in 0 1 2 3 4 5 6 7; do
+        dots=$(count_color "$1" "$(slot_left "$i")" 10 $(($(slot_width) - 10)) 50 "$COLOR_FOCUS_DOTS")
+        if [ "$i" = "$2" ]; then
+            if [ "${dots:-0}" -gt 50 ]; then pass "focus rectangle in slot $i ($dots dots)"; else fail "no focus rectangle in slot $i ($dots dots)"; fi
+        else
+            expect_eq "no focus rectangle in slot $i" 0 "${dots:-0}"
+        fi
+    done
+}
+
+# Starts the probe listening to the window's events in the background, into
+# the file, until it has heard the count; returns once its hook is in place.
+start_listening() {  # file count
+    # Straight into the file: a pipe in between would hold the lines back.
+    wine "$PROBE" listen "$TITLE_TEXT" 20000 "$2" >"$1" 2>>"$OUT/probe.log" &
+    LISTENER_PID=$!
+    local deadline=$((SECONDS + 15))
+    until grep -q '^listening' "$1" 2>/dev/null; do
+        if [ $SECONDS -ge $deadline ] || ! kill -0 "$LISTENER_PID" 2>/dev/null; then
+            fail "the probe did not start listening ($(head -1 "$1"))"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# The events the listener heard, once it has heard its count (or given up).
+heard_events() {  # file
+    wait "$LISTENER_PID"
+    tr -d '\r' <"$1" | grep '^event '
+}
+
+# From another process, with the window focused, as a screen reader: the
+# playing strip holds the focus, checked and focused; the client is named by
+# the title and its parent is the window; navigation walks the strips and the
+# status line both ways. Each Right is heard as the selection, the state
+# changes of the strip left and reached, and the focus event of the strip
+# reached, which reads focused and checked as the event arrives. accSelect
+# moves the tone as a click does.
+scenario_screen_reader_focus() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=8
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    focus_window
+    read_tree "$OUT/tree.txt"
+    expect_eq "the focus: the playing strip" "focus: 1" "$(grep '^focus: ' "$OUT/tree.txt")"
+    expect_eq "the selection" "selection: 1" "$(grep '^selection: ' "$OUT/tree.txt")"
+    expect_eq "the parent: the window" "parent: $TITLE_TEXT" "$(grep '^parent: ' "$OUT/tree.txt")"
+    expect_eq "forward: the strips, then the status line" "forward: 1 2 3 4 5 6 end" \
+        "$(grep '^forward: ' "$OUT/tree.txt")"
+    expect_eq "backward" "backward: 6 5 4 3 2 1 end" "$(grep '^backward: ' "$OUT/tree.txt")"
+    expect_match "the client: a focusable list named by the title" \
+        "^role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- " "$(tree_line "$OUT/tree.txt" 0)"
+    expect_match "P.IN1 focused and checked" "^role 45 state $STATE_PLAYING_FOCUSED name=P.IN1 " \
+        "$(tree_line "$OUT/tree.txt" 1)"
+    expect_match "P.IN2 focusable and selectable" "^role 45 state $STATE_STRIP name=P.IN2 " \
+        "$(tree_line "$OUT/tree.txt" 2)"
+    screenshot "$OUT/focused.png"
+    check_focus_rectangle "$OUT/focused.png" 0
+    start_listening "$OUT/events.txt" 8 || return
+    press Right && wait_tone 2,3 10 || return
+    press Right && wait_tone 4,5 10 || return
+    expect_eq "the events of Right, Right" "event selection child 2
+event state child 1
+event state child 2
+event focus child 2 state $STATE_PLAYING_FOCUSED
+event selection child 3
+event state child 2
+event state child 3
+event focus child 3 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.txt")"
+    expect_eq "accSelect taking the selection of V.IN2" "select: 0" "$(probe select "$TITLE_TEXT" 5 2)"
+    wait_tone 14,15 10 || return
+    read_tree "$OUT/tree-after.txt"
+    expect_eq "the focus after accSelect" "focus: 5" "$(grep '^focus: ' "$OUT/tree-after.txt")"
+    expect_match "V.IN2 focused and checked" "^role 45 state $STATE_PLAYING_FOCUSED name=V.IN2 " \
+        "$(tree_line "$OUT/tree-after.txt" 5)"
+    expect_eq "the status line cannot be selected" "select: 0x80020003" "$(probe select "$TITLE_TEXT" 6 2)"
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "0,1 2,3 4,5 14,15" "$(segment_route)"
+    close_and_check
+}
+
+# While the mixer is away the client reads the banner's text, has no strip
+# children and, with the window focused, holds the focus itself; when it is
+# back, a screen reader hears the list change, its name change and the focus
+# go to the playing strip, and the strips are back, the client named by the title.
 scenario_screen_reader_banner() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/3000"
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/6000"
     start_with_mixer || return
     wait_state stopped 20 || return
     wait_slot_color 0 "$COLOR_STRIP" 3 || return
+    focus_window
     read_tree "$OUT/tree-stopped.txt"
     expect_eq "children while the mixer is away: the status line only" "children: 1" \
         "$(grep '^children: ' "$OUT/tree-stopped.txt")"
-    expect_match "the client reads the banner" \
-        '^role 33 state 0 name=Ondalux Audio Component is not running\.\.\. Launch Ondalux action=- at ' \
+    expect_match "the client reads the banner, focused" \
+        "^role 33 state 0x100004 name=Ondalux Audio Component is not running\\.\\.\\. Launch Ondalux action=- at " \
         "$(tree_line "$OUT/tree-stopped.txt" 0)"
+    expect_eq "the focus: the client itself" "focus: 0" "$(grep '^focus: ' "$OUT/tree-stopped.txt")"
     expect_match "the status line" '^role 41 state 0x40 name=Play Stereo Sinus 220\.0 Hz / -20\.0 dB ' \
         "$(tree_line "$OUT/tree-stopped.txt" 1)"
+    start_listening "$OUT/events.txt" 3 || return
     wait_state complete 20
+    expect_eq "the events of the return" "event reorder child 0
+event name child 0
+event focus child 1 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.txt")"
     wait_slot_color 0 "$COLOR_SELECTED" 3
     read_tree "$OUT/tree-back.txt"
     expect_eq "children when the mixer is back" "children: 6" "$(grep '^children: ' "$OUT/tree-back.txt")"
-    expect_match "the client has no name of its own" '^role 33 state 0 name=- ' "$(tree_line "$OUT/tree-back.txt" 0)"
+    expect_match "the client is named by the title" "^role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- " \
+        "$(tree_line "$OUT/tree-back.txt" 0)"
+    expect_eq "the focus: the playing strip" "focus: 1" "$(grep '^focus: ' "$OUT/tree-back.txt")"
     close_and_check
 }
 

@@ -1,6 +1,7 @@
 // The strips by keyboard and by screen reader: the keys, the accessible tree per
-// layout and selection, its default action and hit test, the events raised, and
-// the object's disconnection at WM_DESTROY. Test thread.
+// layout, selection and keyboard focus, its default action, selection, hit test
+// and navigation, the events raised, the focus rectangle, and the object's
+// disconnection at WM_DESTROY. Test thread.
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,19 +84,47 @@ std::vector<std::string> DescribeTree(IAccessible* client) {
     return lines;
 }
 
+// Strips are focusable and selectable; the playing one is checked and selected too.
+constexpr LONG STRIP_STATE = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+constexpr LONG PLAYING_STATE = STRIP_STATE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED;
+
 // Slot i of the default 784-pixel client area is (10 + 95i, 10, 95 + 95i, 60), shifted to the screen.
 std::string StripLine(int slot, const char* label, bool checked) {
     char line[128];
-    std::snprintf(line, sizeof line, "role 0x2d state %s name=%s action=Select at %d 410 85 50", checked ? "0x10" : "0",
-                  label, 310 + 95 * slot);
+    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %d 410 85 50",
+                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, 310 + 95 * slot);
     return line;
 }
 
 const std::string STATUS_LINE =
     "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 310 490 764 51";
-const std::string NAMELESS_CLIENT = "role 0x21 state 0 name=- action=- at 300 400 784 161";
+// The test's window is titled "test"; the client carries the title while strips show.
+const std::string TITLED_CLIENT = "role 0x21 state 0x100000 name=test action=- at 300 400 784 161";
 const std::string BANNER_CLIENT =
-    "role 0x21 state 0 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 161";
+    "role 0x21 state 0x100000 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 "
+    "161";
+
+struct Event {
+    DWORD event;
+    LONG childId;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out) {
+    *out << std::hex << "{0x" << event.event << ", " << std::dec << event.childId << "}";
+}
+
+// The events raised since the mark, each checked to be about the window's client.
+std::vector<Event> ClientEventsSince(HWND window, size_t mark) {
+    const std::vector<fake::WinEventRecord> all = fake::WinEvents();
+    std::vector<Event> events;
+    for (size_t i = mark; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].window, window);
+        EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
+        events.push_back({all[i].event, all[i].childId});
+    }
+    return events;
+}
 
 // A started program with its window painted once, its client area at CLIENT_ORIGIN on the screen.
 class AccessibleTest : public ::testing::Test {
@@ -149,28 +179,28 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
         {"five strips, the third selected",
          &STRIP_LAYOUT_TYPE2,
          2,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", true),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", true),
           StripLine(3, "V.IN1", false), StripLine(4, "V.IN2", false), STATUS_LINE},
          "0x3"},
         {"three strips, the first selected",
          &STRIP_LAYOUT_TYPE1,
          0,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
           STATUS_LINE},
          "0x1"},
         {"eight strips, the last selected",
          &STRIP_LAYOUT_TYPE3,
          7,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "P.IN3", false),
           StripLine(3, "P.IN4", false), StripLine(4, "P.IN5", false), StripLine(5, "V.IN1", false),
           StripLine(6, "V.IN2", false), StripLine(7, "V.IN3", true), STATUS_LINE},
          "0x8"},
-        {"a selection beyond the three strips checks none",
+        {"a selection beyond the three strips: the first is checked, where the tone plays",
          &STRIP_LAYOUT_TYPE1,
          6,
-         {NAMELESS_CLIENT, StripLine(0, "P.IN1", false), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
+         {TITLED_CLIENT, StripLine(0, "P.IN1", true), StripLine(1, "P.IN2", false), StripLine(2, "V.IN1", false),
           STATUS_LINE},
-         "0xdead"},
+         "0x1"},
         {"no layout: the client reads the banner", nullptr, 0, {BANNER_CLIENT, STATUS_LINE}, "0xdead"},
     };
     for (const Case& each : cases) {
@@ -190,6 +220,316 @@ TEST_F(AccessibleTest, AStripCountWithoutLabelsIsTheBannerAsTheRowDrawsIt) {
     g_app.stripLabels = nullptr;
     const Accessible client = ClientObject();
     EXPECT_EQ(DescribeTree(client.get()), (std::vector<std::string>{BANNER_CLIENT, STATUS_LINE}));
+}
+
+// A screen reader follows the focus: while the window has it, the playing
+// strip (strip 0 for a selection out of range, where the tone plays) reports
+// FOCUSED and is the answer of get_accFocus, or the client does while no strips
+// show; without it nothing is focused and get_accFocus answers nothing.
+TEST_F(AccessibleTest, ThePlayingStripHoldsTheFocusWhileTheWindowHasIt) {
+    constexpr LONG FOCUSED = STATE_SYSTEM_FOCUSED;
+    constexpr LONG CLIENT = STATE_SYSTEM_FOCUSABLE;
+    constexpr LONG STATUS = STATE_SYSTEM_READONLY;
+    constexpr LONG S = STRIP_STATE, P = PLAYING_STATE;
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        std::vector<UINT> messages;  // what the window got before the reading
+        std::vector<LONG> states;    // child 0 (the client) to the status line
+        std::string focus;           // get_accFocus: the child, or 0xdead for nothing
+    };
+    const Case cases[] = {
+        {"five strips, without the focus", &STRIP_LAYOUT_TYPE2, 2, {}, {CLIENT, S, S, P, S, S, STATUS}, "0xdead"},
+        {"five strips, with the focus",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         {WM_SETFOCUS},
+         {CLIENT, S, S, P | FOCUSED, S, S, STATUS},
+         "0x3"},
+        {"five strips, the focus gone again",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         {WM_SETFOCUS, WM_KILLFOCUS},
+         {CLIENT, S, S, P, S, S, STATUS},
+         "0xdead"},
+        {"three strips, with the focus", &STRIP_LAYOUT_TYPE1, 0, {WM_SETFOCUS}, {CLIENT, P | FOCUSED, S, S, STATUS}, "0x1"},
+        {"eight strips, the last selected, with the focus",
+         &STRIP_LAYOUT_TYPE3,
+         7,
+         {WM_SETFOCUS},
+         {CLIENT, S, S, S, S, S, S, S, P | FOCUSED, STATUS},
+         "0x8"},
+        {"a selection beyond the three strips, with the focus: the first, where the tone plays",
+         &STRIP_LAYOUT_TYPE1,
+         3,
+         {WM_SETFOCUS},
+         {CLIENT, P | FOCUSED, S, S, STATUS},
+         "0x1"},
+        {"the banner, without the focus", nullptr, 0, {}, {CLIENT, STATUS}, "0xdead"},
+        {"the banner, with the focus: the client holds it", nullptr, 0, {WM_SETFOCUS}, {CLIENT | FOCUSED, STATUS}, "0"},
+        {"the banner, the focus gone again", nullptr, 0, {WM_SETFOCUS, WM_KILLFOCUS}, {CLIENT, STATUS}, "0xdead"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Send(window, WM_KILLFOCUS);
+        Show(each.layout, each.selected);
+        for (const UINT message : each.messages) {
+            Send(window, message);
+        }
+        const Accessible client = ClientObject();
+        std::vector<LONG> states;
+        for (LONG id = 0; id < static_cast<LONG>(each.states.size()); ++id) {
+            VARIANT state = {};
+            EXPECT_EQ(client->get_accState(Child(id), &state), S_OK);
+            states.push_back(state.lVal);
+        }
+        EXPECT_EQ(states, each.states);
+        VARIANT focus = {};
+        focus.vt = VT_BSTR;
+        const HRESULT result = client->get_accFocus(&focus);
+        EXPECT_EQ(Number(result, focus), each.focus);
+        EXPECT_EQ(result, each.focus == "0xdead" ? S_FALSE : S_OK);
+        EXPECT_EQ(focus.vt, each.focus == "0xdead" ? VT_EMPTY : VT_I4);
+    }
+}
+
+// An empty child and an optional argument left out (VT_ERROR with
+// DISP_E_PARAMNOTFOUND) both name the client, as CHILDID_SELF does.
+TEST_F(AccessibleTest, AnEmptyOrMissingChildIsTheClientItself) {
+    for (const StripLayout* layout : {&STRIP_LAYOUT_TYPE2, static_cast<const StripLayout*>(nullptr)}) {
+        SCOPED_TRACE(layout != nullptr ? "five strips" : "the banner");
+        Show(layout, 1);
+        Send(window, WM_SETFOCUS);
+        const Accessible client = ClientObject();
+        VARIANT empty = {};
+        VARIANT missing = {};
+        missing.vt = VT_ERROR;
+        missing.scode = DISP_E_PARAMNOTFOUND;
+        for (const VARIANT& child : {empty, missing}) {
+            SCOPED_TRACE(child.vt == VT_EMPTY ? "VT_EMPTY" : "VT_ERROR");
+            VARIANT role = {}, state = {}, selfRole = {}, selfState = {};
+            EXPECT_EQ(client->get_accRole(child, &role), S_OK);
+            EXPECT_EQ(client->get_accRole(Child(CHILDID_SELF), &selfRole), S_OK);
+            EXPECT_EQ(role.lVal, selfRole.lVal);
+            EXPECT_EQ(client->get_accState(child, &state), S_OK);
+            EXPECT_EQ(client->get_accState(Child(CHILDID_SELF), &selfState), S_OK);
+            EXPECT_EQ(state.lVal, selfState.lVal);
+            BSTR name = nullptr, selfName = nullptr;
+            const HRESULT named = client->get_accName(child, &name);
+            const HRESULT selfNamed = client->get_accName(Child(CHILDID_SELF), &selfName);
+            EXPECT_EQ(TakeText(named, name), TakeText(selfNamed, selfName));
+            LONG left = -1, top = -1, width = -1, height = -1;
+            EXPECT_EQ(client->accLocation(&left, &top, &width, &height, child), S_OK);
+            EXPECT_EQ((std::vector<LONG>{left, top, width, height}), (std::vector<LONG>{300, 400, 784, 161}));
+            EXPECT_EQ(client->accDoDefaultAction(child), DISP_E_MEMBERNOTFOUND) << "the client has no default action";
+            VARIANT first = {};
+            EXPECT_EQ(client->accNavigate(NAVDIR_FIRSTCHILD, child, &first), S_OK);
+            EXPECT_EQ(Number(S_OK, first), "0x1");
+        }
+        Send(window, WM_KILLFOCUS);
+    }
+}
+
+// Navigation in the list's order: next and previous among the children (the
+// strips, then the status line), first and last child from the client, and
+// nothing past either end. The client's own siblings are its parent's to name.
+TEST_F(AccessibleTest, NavigationWalksTheChildrenInOrder) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        LONG direction;
+        LONG start;
+        HRESULT result;
+        std::string end;  // the child reached, 0xdead for none
+    };
+    const Case cases[] = {
+        {"the first child of the client", &STRIP_LAYOUT_TYPE2, NAVDIR_FIRSTCHILD, CHILDID_SELF, S_OK, "0x1"},
+        {"the last child of the client: the status line", &STRIP_LAYOUT_TYPE2, NAVDIR_LASTCHILD, CHILDID_SELF, S_OK,
+         "0x6"},
+        {"next from the first strip", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, 1, S_OK, "0x2"},
+        {"next from the last strip: the status line", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, 5, S_OK, "0x6"},
+        {"next from the status line: the end", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, 6, S_FALSE, "0xdead"},
+        {"previous from the status line", &STRIP_LAYOUT_TYPE2, NAVDIR_PREVIOUS, 6, S_OK, "0x5"},
+        {"previous from the third strip", &STRIP_LAYOUT_TYPE3, NAVDIR_PREVIOUS, 3, S_OK, "0x2"},
+        {"previous from the first strip: the start", &STRIP_LAYOUT_TYPE2, NAVDIR_PREVIOUS, 1, S_FALSE, "0xdead"},
+        {"a strip has no children", &STRIP_LAYOUT_TYPE2, NAVDIR_FIRSTCHILD, 2, S_FALSE, "0xdead"},
+        {"nor has the status line", &STRIP_LAYOUT_TYPE2, NAVDIR_LASTCHILD, 6, S_FALSE, "0xdead"},
+        {"the banner: the status line is first", nullptr, NAVDIR_FIRSTCHILD, CHILDID_SELF, S_OK, "0x1"},
+        {"the banner: and last", nullptr, NAVDIR_LASTCHILD, CHILDID_SELF, S_OK, "0x1"},
+        {"the banner: nothing after it", nullptr, NAVDIR_NEXT, 1, S_FALSE, "0xdead"},
+        {"eight strips: the last child", &STRIP_LAYOUT_TYPE3, NAVDIR_LASTCHILD, CHILDID_SELF, S_OK, "0x9"},
+        {"the client's next sibling is not ours", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, CHILDID_SELF,
+         DISP_E_MEMBERNOTFOUND, "0xdead"},
+        {"nor its previous one", &STRIP_LAYOUT_TYPE2, NAVDIR_PREVIOUS, CHILDID_SELF, DISP_E_MEMBERNOTFOUND, "0xdead"},
+        {"directions on the screen are not offered", &STRIP_LAYOUT_TYPE2, NAVDIR_RIGHT, 2, DISP_E_MEMBERNOTFOUND,
+         "0xdead"},
+        {"nor down", &STRIP_LAYOUT_TYPE2, NAVDIR_DOWN, 2, DISP_E_MEMBERNOTFOUND, "0xdead"},
+        {"a number that is no direction", &STRIP_LAYOUT_TYPE2, 9, 2, E_INVALIDARG, "0xdead"},
+        {"nor is 0", &STRIP_LAYOUT_TYPE2, 0, CHILDID_SELF, E_INVALIDARG, "0xdead"},
+        {"a start beyond the tree", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, 7, E_INVALIDARG, "0xdead"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, 0);
+        const Accessible client = ClientObject();
+        VARIANT end = Child(77);  // what a client may leave in it
+        const HRESULT result = client->accNavigate(each.direction, Child(each.start), &end);
+        EXPECT_EQ(result, each.result);
+        EXPECT_EQ(Number(result, end), each.end);
+        EXPECT_EQ(end.vt, each.end == "0xdead" ? VT_EMPTY : VT_I4) << "the answer is set on every path";
+    }
+}
+
+// Taking the focus or the selection on a strip is a click on its button; a
+// list of radio buttons has one selection, which cannot be extended, added to
+// or taken away, and only strips can be selected.
+TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
+    struct Case {
+        const char* name;
+        LONG flags;
+        LONG child;
+        HRESULT result;
+        int32_t selectedAfter;
+    };
+    const Case cases[] = {
+        {"taking the selection", SELFLAG_TAKESELECTION, 3, S_OK, 2},
+        {"taking the focus", SELFLAG_TAKEFOCUS, 4, S_OK, 3},
+        {"taking both", SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, 5, S_OK, 4},
+        {"no flag changes nothing", SELFLAG_NONE, 2, S_OK, 0},
+        {"adding to the selection", SELFLAG_ADDSELECTION, 2, E_INVALIDARG, 0},
+        {"extending it", SELFLAG_TAKEFOCUS | SELFLAG_EXTENDSELECTION, 2, E_INVALIDARG, 0},
+        {"taking it away", SELFLAG_REMOVESELECTION, 1, E_INVALIDARG, 0},
+        {"the status line", SELFLAG_TAKESELECTION, 6, DISP_E_MEMBERNOTFOUND, 0},
+        {"the client", SELFLAG_TAKEFOCUS, CHILDID_SELF, DISP_E_MEMBERNOTFOUND, 0},
+        {"a child beyond the tree", SELFLAG_TAKESELECTION, 7, E_INVALIDARG, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(&STRIP_LAYOUT_TYPE2, 0);
+        const Accessible client = ClientObject();
+        const size_t before = fake::WinEvents().size();
+        EXPECT_EQ(client->accSelect(each.flags, Child(each.child)), each.result);
+        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        const bool selects = each.result == S_OK && each.flags != SELFLAG_NONE;
+        EXPECT_EQ(fake::WinEvents().size() > before, selects);
+    }
+}
+
+// What the object does not support answers DISP_E_MEMBERNOTFOUND, as the
+// IAccessible pages list it (a name cannot be set at all: E_NOTIMPL), and every
+// out-parameter is set on every failure, so that a client never reads what it
+// left there.
+TEST_F(AccessibleTest, UnsupportedMembersSayItAndEveryFailureSetsItsAnswers) {
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    const Accessible client = ClientObject();
+    BSTR junk = reinterpret_cast<BSTR>(1);
+    for (LONG id : {CHILDID_SELF, 2, 6, 7}) {
+        SCOPED_TRACE("child " + std::to_string(id));
+        const HRESULT refused = id == 7 ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
+        const VARIANT child = Child(id);
+        using TextMember = HRESULT (STDMETHODCALLTYPE IAccessible::*)(VARIANT, BSTR*);
+        for (TextMember member : {&IAccessible::get_accValue, &IAccessible::get_accDescription,
+                                  &IAccessible::get_accHelp, &IAccessible::get_accKeyboardShortcut}) {
+            BSTR text = junk;
+            EXPECT_EQ((client.get()->*member)(child, &text), refused);
+            EXPECT_EQ(text, nullptr);
+        }
+        BSTR helpFile = junk;
+        LONG topic = 9;
+        EXPECT_EQ(client->get_accHelpTopic(&helpFile, child, &topic), refused);
+        EXPECT_EQ(helpFile, nullptr);
+        EXPECT_EQ(topic, 0);
+        EXPECT_EQ(client->put_accValue(child, nullptr), refused);
+        EXPECT_EQ(client->put_accName(child, nullptr), E_NOTIMPL);
+    }
+    const VARIANT beyond = Child(7);
+    BSTR text = junk;
+    EXPECT_EQ(client->get_accName(beyond, &text), E_INVALIDARG);
+    EXPECT_EQ(text, nullptr);
+    text = junk;
+    EXPECT_EQ(client->get_accDefaultAction(beyond, &text), E_INVALIDARG);
+    EXPECT_EQ(text, nullptr);
+    for (auto member : {&IAccessible::get_accRole, &IAccessible::get_accState}) {
+        VARIANT answer = Child(5);
+        EXPECT_EQ((client.get()->*member)(beyond, &answer), E_INVALIDARG);
+        EXPECT_EQ(answer.vt, VT_EMPTY);
+    }
+    LONG left = 5, top = 5, width = 5, height = 5;
+    EXPECT_EQ(client->accLocation(&left, &top, &width, &height, beyond), E_INVALIDARG);
+    EXPECT_EQ((std::vector<LONG>{left, top, width, height}), (std::vector<LONG>{0, 0, 0, 0}));
+    ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+    EXPECT_EQ(client->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+    EXPECT_EQ(info, nullptr);
+    OLECHAR nameText[] = L"accName";
+    LPOLESTR names[] = {nameText, nameText};
+    DISPID ids[] = {7, 7};
+    EXPECT_EQ(client->GetIDsOfNames(IID_IAccessible, names, 2, 0, ids), E_NOTIMPL);
+    EXPECT_EQ((std::vector<DISPID>{ids[0], ids[1]}), (std::vector<DISPID>{DISPID_UNKNOWN, DISPID_UNKNOWN}));
+    VARIANT result = Child(3);
+    EXPECT_EQ(client->Invoke(0, IID_IAccessible, 0, 0, nullptr, &result, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+}
+
+// The client's parent is the window's standard object, which the system makes
+// for the window (OBJID_WINDOW): a screen reader climbs to it, and from it to
+// the window's handle and title. The client's reference is the one it releases.
+TEST_F(AccessibleTest, TheParentIsTheWindowsStandardObject) {
+    const Accessible client = ClientObject();
+    IDispatch* parent = nullptr;
+    EXPECT_EQ(client->get_accParent(&parent), S_OK);
+    ASSERT_NE(parent, nullptr);
+    const fake::StandardObjectRecord* record = fake::StandardObject(parent);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->window, window);
+    EXPECT_EQ(record->objectId, OBJID_WINDOW);
+    EXPECT_EQ(parent->Release(), 0u);
+    EXPECT_EQ(fake::LiveStandardObjects(), 0);
+}
+
+// The client is named by the window's title while strips show, by the banner's
+// text while none do: Alt+Tab lands on a list a screen reader can name.
+TEST_F(AccessibleTest, TheClientIsNamedByTheTitleOrByTheBanner) {
+    for (const StripLayout* layout : {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3, static_cast<const StripLayout*>(nullptr)}) {
+        Show(layout, 0);
+        const Accessible client = ClientObject();
+        BSTR name = nullptr;
+        const HRESULT result = client->get_accName(Child(CHILDID_SELF), &name);
+        EXPECT_EQ(TakeText(result, name), layout != nullptr ? "test" : BANNER_TEXT);
+    }
+}
+
+// A request the program cannot answer with its object gets the default
+// handling: after the object was disconnected at WM_DESTROY no new object is
+// made, and when LresultFromObject fails its error is no answer for a client.
+TEST_F(AccessibleTest, ARequestWithoutTheObjectGoesToTheDefault) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool madeObject;
+    };
+    const Case cases[] = {
+        {"LresultFromObject fails", [] { fake::FailLresultFromObject(E_OUTOFMEMORY); }, true},
+        {"the window was destroyed", [&] {
+             Send(window, WM_DESTROY);
+             destroyed = true;
+         }, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        each.before();
+        const CallMark mark;
+        const LRESULT answer = Send(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+        EXPECT_EQ(answer, fake::DefaultAnswer(WM_GETOBJECT));
+        const std::vector<std::string> made =
+            each.madeObject ? std::vector<std::string>{"LresultFromObject", "DefWindowProcA"}
+                            : std::vector<std::string>{"DefWindowProcA"};
+        EXPECT_EQ(mark.Since({"LresultFromObject", "DefWindowProcA"}), made);
+        ASSERT_FALSE(mark.CallsSince().empty());
+        EXPECT_EQ(mark.CallsSince().back().detail, std::to_string(WM_GETOBJECT) + " 0 " + std::to_string(OBJID_CLIENT))
+            << "the default gets the request as it came";
+        EXPECT_EQ(g_app.accessible != nullptr, each.madeObject);
+    }
 }
 
 TEST_F(AccessibleTest, OnlyTheClientObjectIsTheProgramsOwnAndItIsOneObject) {
@@ -250,10 +590,14 @@ TEST_F(AccessibleTest, TheObjectAnswersForItsThreeInterfacesOnly) {
 TEST_F(AccessibleTest, ChildrenBeyondTheTreeOrNotNumberedAreRefused) {
     Show(&STRIP_LAYOUT_TYPE2, 0);
     const Accessible client = ClientObject();
-    VARIANT empty = {};
     VARIANT tooFar = Child(7);
     VARIANT negative = Child(-1);
-    for (const VARIANT& child : {empty, tooFar, negative}) {
+    VARIANT text = {};
+    text.vt = VT_BSTR;
+    VARIANT otherError = {};
+    otherError.vt = VT_ERROR;
+    otherError.scode = E_FAIL;
+    for (const VARIANT& child : {tooFar, negative, text, otherError}) {
         BSTR name = nullptr;
         EXPECT_EQ(client->get_accName(child, &name), E_INVALIDARG);
         EXPECT_EQ(name, nullptr);
@@ -306,6 +650,7 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         WPARAM key;
         int32_t selectedAfter;
         Outcome outcome;
+        std::vector<int> held = {};  // GetKeyState's keys down
     };
     const Case cases[] = {
         {"Right goes to the next strip", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_RIGHT, 1, Selects},
@@ -343,23 +688,37 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         {"Alt+F4 reaches the default, which closes the window", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_F4, 2,
          Default},
         {"Alt+Right is a system key too", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_RIGHT, 2, Default},
+        {"Ctrl+Right is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_RIGHT, 2, Default, {VK_CONTROL}},
+        {"Shift+Left is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 2, Default, {VK_SHIFT}},
+        {"Shift+Home is no strip key", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 5, Default, {VK_SHIFT}},
+        {"Ctrl+End is no strip key", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 1, Default, {VK_CONTROL}},
+        {"Ctrl+Alt+3 (AltGr+3) is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '3', 0, Default,
+         {VK_CONTROL, VK_MENU}},
+        {"a digit with Alt held is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '2', 0, Default, {VK_MENU}},
+        {"Shift with the keypad's 4", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 3, 0, Default, {VK_SHIFT}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         Show(each.layout, each.selected);
         const LPARAM keyData = each.message == WM_SYSKEYDOWN ? ALT_DOWN | 1 : 1;
+        fake::HoldKeys(each.held);
+        const size_t before = fake::WinEvents().size();
         const CallMark mark;
         const LRESULT answer = Send(window, each.message, each.key, keyData);
         EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
-        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "NotifyWinEvent", "DefWindowProcA"});
+        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
         switch (each.outcome) {
         case Selects:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "NotifyWinEvent"}));
+            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC"}));
+            ASSERT_FALSE(mark.Since({"NotifyWinEvent"}).empty());
+            EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
             break;
         case Nothing:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_EQ(mark.CallsSince().size(), 0u) << "no call at all";
+            for (const fake::Call& call : mark.CallsSince()) {
+                EXPECT_EQ(call.function, "GetKeyState") << "no call but the look at the modifiers";
+            }
             break;
         case Default:
             EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
@@ -389,6 +748,10 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
          }},
         {"the default action of child 3",
          [&](IAccessible* client) { EXPECT_EQ(client->accDoDefaultAction(Child(3)), S_OK); }},
+        {"accSelect taking the selection of child 3",
+         [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(3)), S_OK); }},
+        {"accSelect taking the focus of child 3",
+         [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); }},
     };
     std::vector<std::string> clickCalls;
     std::vector<fake::DrawRecord> clickDrawing;
@@ -429,61 +792,251 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
     }
 }
 
-// What a screen reader is told: the strip's child after every selection,
-// the reorder after the strips came or went, nothing after a click that selects nothing.
-TEST_F(AccessibleTest, SelectionsAndLayoutChangesRaiseTheirEvents) {
-    struct Event {
-        DWORD event;
-        LONG childId;
-        bool operator==(const Event&) const = default;
-    };
+// What a screen reader is told, step by step from a start with five strips and
+// the first playing: the selection of the strip's child after every selection;
+// when the playing strip changes, the state change of the strip left and of the
+// strip reached, and, while the window has the keyboard focus, the focus event
+// of the strip reached; the focus event when the window gets the focus; the
+// reorder and the name change when the banner comes or goes. Nothing after
+// anything that changes nothing.
+TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
     const Accessible client = ClientObject();
     struct Case {
         const char* name;
         std::function<void()> action;
         std::vector<Event> events;
     };
+    constexpr DWORD SELECTION = EVENT_OBJECT_SELECTION, STATE = EVENT_OBJECT_STATECHANGE, FOCUS = EVENT_OBJECT_FOCUS,
+                    REORDER = EVENT_OBJECT_REORDER, NAME = EVENT_OBJECT_NAMECHANGE;
     const Case cases[] = {
-        {"a click on the second button", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
-        {"a click on the button already selected", [&] { Click(window, 150, 30); }, {{EVENT_OBJECT_SELECTION, 2}}},
+        {"a click on the second button", [&] { Click(window, 150, 30); }, {{SELECTION, 2}, {STATE, 1}, {STATE, 2}}},
+        {"a click on the button already selected", [&] { Click(window, 150, 30); }, {{SELECTION, 2}}},
         {"a click in the gap", [&] { Click(window, 100, 30); }, {}},
         {"a click on an empty slot", [&] { Click(window, 700, 30); }, {}},
-        {"End", [&] { Send(window, WM_KEYDOWN, VK_END, 1); }, {{EVENT_OBJECT_SELECTION, 5}}},
+        {"End", [&] { Send(window, WM_KEYDOWN, VK_END, 1); }, {{SELECTION, 5}, {STATE, 2}, {STATE, 5}}},
         {"Right at the end", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {}},
-        {"the default action of child 1", [&] { client->accDoDefaultAction(Child(1)); }, {{EVENT_OBJECT_SELECTION, 1}}},
+        {"the default action of child 1",
+         [&] { client->accDoDefaultAction(Child(1)); },
+         {{SELECTION, 1}, {STATE, 5}, {STATE, 1}}},
         {"the default action of the status line",
          [&] { EXPECT_EQ(client->accDoDefaultAction(Child(6)), DISP_E_MEMBERNOTFOUND); },
          {}},
-        {"the mixer goes away",
+        {"accSelect taking the selection of child 4",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(4)), S_OK); },
+         {{SELECTION, 4}, {STATE, 1}, {STATE, 4}}},
+        {"the window gets the keyboard focus", [&] { Send(window, WM_SETFOCUS); }, {{FOCUS, 4}}},
+        {"Right, with the focus",
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {{SELECTION, 5}, {STATE, 4}, {STATE, 5}, {FOCUS, 5}}},
+        {"a click, with the focus", [&] { Click(window, 60, 30); }, {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
+        {"accSelect taking the focus of child 3, with the focus",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); },
+         {{SELECTION, 3}, {STATE, 1}, {STATE, 3}, {FOCUS, 3}}},
+        {"the default action of child 2, with the focus",
+         [&] { client->accDoDefaultAction(Child(2)); },
+         {{SELECTION, 2}, {STATE, 3}, {STATE, 2}, {FOCUS, 2}}},
+        {"the mixer goes away, with the focus: the client holds it now",
          [&] {
              g_fakeMixer.dirtyAfter = -1;
              Send(window, WM_TIMER, IDT_PARAM_POLL);
          },
-         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}, {FOCUS, CHILDID_SELF}}},
+        {"the poll while it stays away", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
         {"a key while it is away", [&] { Send(window, WM_KEYDOWN, '1', 1); }, {}},
-        {"it comes back with three strips",
+        {"the focus comes again while it is away", [&] { Send(window, WM_SETFOCUS); }, {{FOCUS, CHILDID_SELF}}},
+        {"it comes back with three strips, with the focus: the playing strip holds it",
          [&] {
              g_fakeMixer.dirtyAfter = 0;
              g_fakeMixer.type = 1;
              Send(window, WM_TIMER, IDT_PARAM_POLL);
          },
-         {{EVENT_OBJECT_REORDER, CHILDID_SELF}}},
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}, {FOCUS, 2}}},
         {"the poll while it stays", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
+        {"the window loses the focus", [&] { Send(window, WM_KILLFOCUS); }, {}},
+        {"Right, without the focus", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {{SELECTION, 3}, {STATE, 2}, {STATE, 3}}},
+        {"the mixer goes away, without the focus",
+         [&] {
+             g_fakeMixer.dirtyAfter = -1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         const size_t before = fake::WinEvents().size();
         each.action();
-        const std::vector<fake::WinEventRecord> all = fake::WinEvents();
-        std::vector<Event> events;
-        for (size_t i = before; i < all.size(); ++i) {
-            EXPECT_EQ(all[i].window, window);
-            EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
-            events.push_back({all[i].event, all[i].childId});
-        }
-        EXPECT_EQ(events, each.events);
+        EXPECT_EQ(ClientEventsSince(window, before), each.events);
     }
-    EXPECT_EQ(DescribeTree(client.get()).size(), 5u) << "the tree reads the three strips now";
+}
+
+// A mixer whose type cannot be read, or is one without strips, keeps the
+// banner at every poll: nothing changes, so a screen reader is told nothing,
+// and it would re-read the list twice a second otherwise.
+TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
+    struct Case {
+        const char* name;
+        int32_t typeResult;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"the type cannot be read", -1, 2},
+        {"a type without strips", 0, 4},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Send(window, WM_SETFOCUS);
+        g_fakeMixer.dirtyAfter = -1;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        g_fakeMixer.typeResult = each.typeResult;
+        g_fakeMixer.type = each.type;
+        g_fakeMixer.dirtyAfter = 0;
+        const size_t before = fake::WinEvents().size();
+        for (int tick = 0; tick < 4; ++tick) {
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+        }
+        g_fakeMixer.dirtyAfter = -1;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        EXPECT_EQ(ClientEventsSince(window, before), std::vector<Event>{}) << "four polls that find it, one that loses it";
+        g_fakeMixer.typeResult = 0;
+        g_fakeMixer.type = 2;
+        g_fakeMixer.dirtyAfter = 0;
+        Send(window, WM_TIMER, IDT_PARAM_POLL);
+        ASSERT_EQ(g_app.stripCount.load(), 5) << "back to five strips for the next case";
+    }
+}
+
+// The focus rectangles drawn since a mark, as "l,t,r,b", each checked to come
+// right after the row's last box (slot 7, from x = 675): over the button's fill and label.
+std::vector<std::string> FocusRectanglesSince(size_t mark) {
+    const std::vector<fake::DrawRecord> all = fake::Drawings();
+    std::vector<std::string> rectangles;
+    for (size_t i = mark; i < all.size(); ++i) {
+        if (all[i].kind != fake::DrawKind::FocusRect) {
+            continue;
+        }
+        const RECT& r = all[i].rect;
+        rectangles.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                             "," + std::to_string(r.bottom));
+        const bool afterTheRow = i > mark && all[i - 1].dc == all[i].dc && all[i - 1].rect.left == 675;
+        EXPECT_TRUE(afterTheRow) << "drawn after every box of the row";
+    }
+    return rectangles;
+}
+
+// A sighted keyboard user sees where the focus is: while the window has the
+// keyboard focus and Windows shows keyboard cues, a focus rectangle 4 pixels
+// inside the playing strip's button, drawn with every drawing of the row; it
+// goes with the focus, or when the cues are hidden, and comes when they show.
+TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasTheFocus) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        LRESULT hiddenCues;  // WM_QUERYUISTATE's answer
+        std::function<void()> action;
+        std::vector<std::string> rectangles;
+    };
+    // Slot 2 of the 784-pixel client area is (200, 10, 285, 60).
+    const Case cases[] = {
+        {"the focus comes", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
+        {"a paint with the focus", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_PAINT); }, {"204,14,281,56"}},
+        {"Right with the focus: on the strip reached", &STRIP_LAYOUT_TYPE2, 2, 0,
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {"299,14,376,56"}},
+        {"a selection out of range: on the first strip, where the tone plays", &STRIP_LAYOUT_TYPE1, 6, 0,
+         [&] { Send(window, WM_PAINT); }, {"14,14,91,56"}},
+        {"the focus goes: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
+         [&] {
+             const size_t drawn = fake::Drawings().size();
+             Send(window, WM_KILLFOCUS);
+             EXPECT_GT(fake::Drawings().size(), drawn) << "the row drawn again, over the rectangle";
+         },
+         {}},
+        {"a paint without the focus", &STRIP_LAYOUT_TYPE2, 2, 0,
+         [&] {
+             Send(window, WM_KILLFOCUS);
+             Send(window, WM_PAINT);
+         },
+         {}},
+        {"the focus comes while the cues are hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+         [&] { Send(window, WM_SETFOCUS); }, {}},
+        {"hidden access keys alone hide no focus", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEACCEL,
+         [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
+        {"the cues come: the row is drawn again with it", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+         [&] {
+             Send(window, WM_SETFOCUS);
+             EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
+                       fake::DefaultAnswer(WM_UPDATEUISTATE));
+         },
+         {"204,14,281,56"}},
+        {"the cues go: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
+         [&] {
+             Send(window, WM_UPDATEUISTATE, UIS_SET | (UISF_HIDEFOCUS << 16));
+             Send(window, WM_KEYDOWN, VK_LEFT, 1);
+         },
+         {}},
+        {"the banner has no strip to mark", nullptr, 0, 0, [&] { Send(window, WM_PAINT); }, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fake::SetUiState(each.hiddenCues);
+        Show(each.layout, each.selected);
+        Send(window, WM_SETFOCUS);
+        const size_t mark = fake::Drawings().size();
+        each.action();
+        EXPECT_EQ(FocusRectanglesSince(mark), each.rectangles);
+        Send(window, WM_KILLFOCUS);
+    }
+}
+
+// The cues change while the window has no focus: nothing to draw, nothing drawn.
+TEST_F(AccessibleTest, ACueChangeWithoutTheFocusDrawsNothing) {
+    Show(&STRIP_LAYOUT_TYPE2, 2);
+    const CallMark mark;
+    EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)), fake::DefaultAnswer(WM_UPDATEUISTATE));
+    EXPECT_EQ(mark.Since({"GetDC", "DefWindowProcA"}), std::vector<std::string>{"DefWindowProcA"});
+}
+
+// A mixer of eight strips comes back with three while P.IN4 is selected, and
+// no buffer has reset the selection yet: the tone plays on strip 0, so Right
+// goes from there to strip 1 and Left finds nothing before it.
+TEST_F(AccessibleTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
+    auto comeBackWithThreeAfterPIn4 = [&] {
+        const auto poll = [&](int32_t dirty, int32_t type) {
+            g_fakeMixer.dirtyAfter = dirty;
+            g_fakeMixer.type = type;
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+        };
+        poll(-1, 3);
+        poll(0, 3);
+        Send(window, WM_KEYDOWN, '4', 1);
+        poll(-1, 1);
+        poll(0, 1);
+        ASSERT_EQ(g_app.stripCount.load(), 3);
+        ASSERT_EQ(g_app.selectedStrip.load(), 3) << "no buffer came between";
+    };
+    struct Case {
+        const char* name;
+        WPARAM key;
+        int32_t selectedAfter;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"Right", VK_RIGHT, 1,
+         {{EVENT_OBJECT_SELECTION, 2}, {EVENT_OBJECT_STATECHANGE, 1}, {EVENT_OBJECT_STATECHANGE, 2}}},
+        {"Left", VK_LEFT, 3, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        comeBackWithThreeAfterPIn4();
+        const Accessible client = ClientObject();
+        VARIANT state = {};
+        EXPECT_EQ(client->get_accState(Child(1), &state), S_OK);
+        EXPECT_EQ(state.lVal, PLAYING_STATE) << "strip 0 is where the tone plays";
+        const size_t before = fake::WinEvents().size();
+        Send(window, WM_KEYDOWN, each.key, 1);
+        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        EXPECT_EQ(ClientEventsSince(window, before), each.events);
+    }
 }
 
 // A client may hold the object past the window: from WM_DESTROY on, every

@@ -3,6 +3,8 @@
 // panel to the audio buffer. Test thread.
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -465,6 +467,57 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
                                   "OLXR_Logout", "OLXR_AudioCallbackUnregister", "PostQuitMessage"}));
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+}
+
+// COM is set up on the window thread, as a single-threaded apartment, before
+// the window exists (a screen reader may ask for its object from WM_CREATE on),
+// and torn down after the loop, on every way out after a set-up that succeeded
+// (S_FALSE too: the thread had one already and counts one more), never after
+// one that failed.
+TEST(WinMain, ComIsSetUpBeforeTheWindowAndTornDownAfterTheLoop) {
+    struct Case {
+        const char* name;
+        HRESULT setUp;
+        void (*fail)();
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a normal run",
+         S_OK,
+         nullptr,
+         {"RegisterClassA", "CoInitializeEx", "CreateWindowExA", "PostQuitMessage", "CoUninitialize"}},
+        {"the thread had an apartment already",
+         S_FALSE,
+         nullptr,
+         {"RegisterClassA", "CoInitializeEx", "CreateWindowExA", "PostQuitMessage", "CoUninitialize"}},
+        {"the thread's apartment is multithreaded",
+         RPC_E_CHANGED_MODE,
+         nullptr,
+         {"RegisterClassA", "CoInitializeEx", "CreateWindowExA", "PostQuitMessage"}},
+        {"the window cannot be made",
+         S_OK,
+         fake::FailCreateWindowBeforeCreate,
+         {"RegisterClassA", "CoInitializeEx", "CreateWindowExA", "MessageBoxA", "CoUninitialize"}},
+        {"the class cannot be registered", S_OK, fake::FailRegisterClass, {"RegisterClassA", "MessageBoxA"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        InstallFakeMixer();
+        fake::SetCoInitializeResult(each.setUp);
+        if (each.fail != nullptr) {
+            each.fail();
+        }
+        EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
+        EXPECT_EQ(fake::CallNamesAmong({"RegisterClassA", "CoInitializeEx", "CreateWindowExA", "PostQuitMessage",
+                                        "MessageBoxA", "CoUninitialize"}),
+                  each.calls);
+        for (const fake::Call& call : fake::Calls()) {
+            if (call.function == "CoInitializeEx") {
+                EXPECT_EQ(call.detail, "0 2") << "no reserved pointer, COINIT_APARTMENTTHREADED";
+            }
+        }
+    }
 }
 
 // The loop asks for every message of the thread: a loop that asked only for
