@@ -17,8 +17,8 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double HALF_PI = 1.5707963267948966;  // bit pattern 0x3FF921FB54442D18
 
 // clang's effect check cannot see into the C library's sin and would take it
-// for a call that may block; its builtin form it knows to be plain arithmetic.
-// Both forms call the same sin of the C library.
+// for a call that may block; its builtin form the check accepts. Both forms
+// call the same sin of the C library.
 #if defined(__GNUC__)
 #define SINE_OF __builtin_sin
 #else
@@ -91,19 +91,19 @@ CommonDivisor FindCommonDivisor(int64_t cycles, int64_t length) REALTIME_SAFE {
 }
 
 // sin(pi/2 * quarterSteps / length) for quarterSteps from 0 to length: an
-// argument in the first quadrant, which the sine takes without reduction, and
-// whose only errors are the two roundings of its product and quotient and the
-// one of HALF_PI, each below 2^-52 of it.
+// argument in the first quadrant, far from the multiples of pi near which a
+// sine loses digits, whose only errors are the roundings of HALF_PI, of the
+// product and of the quotient, each at most 2^-53 of it.
 float QuarterWaveSine(int64_t quarterSteps, int32_t length) REALTIME_SAFE {
     return static_cast<float>(SINE_OF(static_cast<double>(quarterSteps) * HALF_PI / static_cast<double>(length)));
 }
 
-// One period of period entries; entry i has the phase cycles * i / length of a
-// cycle, which is phase / period for phase = (cycles / divisor) * i mod period,
-// and entry inverse * phase mod period has phase phase. Each sine of the first
-// half cycle is taken once, from the first quadrant, and written with its
-// mirror images: the second half cycle is the first negated, and in a period of
-// even length the second quarter is the first read backwards.
+// One period of period entries. Entry i has the phase p / period of a cycle
+// with p = (cycles / divisor) * i mod period, so the entry of phase p is
+// inverse * p mod period. Each sine of the first half cycle is taken once, from
+// the first quadrant, and written with its mirror images: the second half cycle
+// is the first negated, and in a period of even length the second quarter is
+// the first read backwards. The zeros are +0.
 void FillOnePeriod(float* table, int64_t period, int64_t inverse, int64_t divisor, int32_t length) REALTIME_SAFE {
     const bool even = period % 2 == 0;
     const int64_t half = period / 2;
