@@ -157,10 +157,12 @@ std::vector<int32_t> FuzzedRates(size_t count) {
 // multiple of 4 (48 kHz: 2400); rates that divide 220 (period 1), 440 and 24
 // (periods 2 and 6), rates below 220, rates that share no divisor with 220
 // (no entry repeats: 44101, 383997); then fuzzed rates.
+const std::vector<int32_t> TABLE_RATES = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 1,
+                                          2,    4,     5,     11,    110,   220,   440,   24,     3,      7,
+                                          219,  221,   441,   528,   880,   1386,  44101, 44102,  383997, 384000};
+
 TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
-    std::vector<int32_t> rates = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 1,
-                                  2,    4,     5,     11,    110,   220,   440,   24,     3,      7,
-                                  219,  221,   441,   528,   880,   1386,  44101, 44102,  383997, 384000};
+    std::vector<int32_t> rates = TABLE_RATES;
     for (int32_t rate : FuzzedRates(24)) {
         rates.push_back(rate);
     }
@@ -170,6 +172,26 @@ TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
         const TableError error = MeasureTableError(app, 220 % rate);
         EXPECT_LE(error.worstUlps, 1) << "rate " << rate << ", entry " << error.worstIndex << ": "
                                       << app.waveTable[error.worstIndex];
+    }
+}
+
+// The mixer simulator and the callback's tests expect each entry worked out
+// from its own exact phase, entry by entry; the table, worked out period by
+// period, must hold the same bits, or they would see a wrong tone where the
+// two happen to round apart.
+TEST_F(ToneTest, EveryEntryHasTheBitsOfTheEntryWorkedOutFromItsOwnPhase) {
+    for (int32_t rate : TABLE_RATES) {
+        BuildWaveTable(&app, rate);
+        ASSERT_NE(app.waveTable, nullptr) << "rate " << rate;
+        int mismatches = 0;
+        for (int32_t i = 0; i < rate; ++i) {
+            const uint32_t expected = Bits(ToneTableEntry(220, rate, i));
+            if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
+                ADD_FAILURE() << "rate " << rate << ", entry " << i << ": " << std::hex << Bits(app.waveTable[i])
+                              << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "rate " << rate;
     }
 }
 
