@@ -1,5 +1,6 @@
-// Marks a function that runs on the audio thread for every buffer: it must not
-// allocate, lock, wait or make a system call. Under clang the mark is the
+// Marks a function that runs on the audio thread for every buffer, or that
+// fills the wave table when the stream opens (after the allocation): it must
+// not allocate, lock, wait or make a system call. Under clang the mark is the
 // attribute [[clang::nonblocking]], and two presets enforce it: host-rtsan at
 // compile time (-Wfunction-effects, an error there) and at run time (the
 // RealtimeSanitizer stops the tests on a violation), and windows-clang, the

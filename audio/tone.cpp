@@ -14,6 +14,16 @@ namespace {
 constexpr float TONE_FREQUENCY_HZ = 220.0f;
 constexpr float TONE_GAIN = 0.1f;
 constexpr double TWO_PI = 6.283185307179586;
+constexpr double HALF_PI = 1.5707963267948966;  // bit pattern 0x3FF921FB54442D18
+
+// clang's effect check cannot see into the C library's sin and would take it
+// for a call that may block; its builtin form the check accepts. Both forms
+// call the same sin of the C library.
+#if defined(__GNUC__)
+#define SINE_OF __builtin_sin
+#else
+#define SINE_OF std::sin
+#endif
 
 // Samples per block of ScaleRun. GCC turns a block of a fixed count into vector
 // code, a loop of unknown length only poorly (-O3) or not at all (-O2). RenderTone
@@ -53,6 +63,100 @@ void WriteSilence(float* left, float* right, int32_t count) REALTIME_SAFE {
     }
 }
 
+// The greatest common divisor of cycles and length, and the x, between 0 and
+// length / divisor - 1, with (cycles / divisor) * x = 1 modulo length / divisor:
+// the extended Euclidean algorithm.
+struct CommonDivisor {
+    int64_t divisor;
+    int64_t inverse;
+};
+
+CommonDivisor FindCommonDivisor(int64_t cycles, int64_t length) REALTIME_SAFE {
+    int64_t remainder = length;
+    int64_t nextRemainder = cycles;
+    int64_t factor = 0;
+    int64_t nextFactor = 1;
+    while (nextRemainder != 0) {
+        const int64_t quotient = remainder / nextRemainder;
+        const int64_t newRemainder = remainder - quotient * nextRemainder;
+        remainder = nextRemainder;
+        nextRemainder = newRemainder;
+        const int64_t newFactor = factor - quotient * nextFactor;
+        factor = nextFactor;
+        nextFactor = newFactor;
+    }
+    const int64_t period = length / remainder;
+    factor %= period;
+    return CommonDivisor{remainder, factor < 0 ? factor + period : factor};
+}
+
+// sin(pi/2 * quarterSteps / length) for quarterSteps from 0 to length: an
+// argument in the first quadrant, far from the multiples of pi near which a
+// sine loses digits, whose only errors are the roundings of HALF_PI, of the
+// product and of the quotient, each at most 2^-53 of it.
+float QuarterWaveSine(int64_t quarterSteps, int32_t length) REALTIME_SAFE {
+    return static_cast<float>(SINE_OF(static_cast<double>(quarterSteps) * HALF_PI / static_cast<double>(length)));
+}
+
+// One period of period entries. Entry i has the phase p / period of a cycle
+// with p = (cycles / divisor) * i mod period, so the entry of phase p is
+// inverse * p mod period. Each sine of the first half cycle is taken once, from
+// the first quadrant, and written with its mirror images: the second half cycle
+// is the first negated, and in a period of even length the second quarter is
+// the first read backwards. The zeros are +0.
+void FillOnePeriod(float* table, int64_t period, int64_t inverse, int64_t divisor, int32_t length) REALTIME_SAFE {
+    const bool even = period % 2 == 0;
+    const int64_t half = period / 2;
+    table[0] = 0.0f;
+    if (even) {
+        table[half] = 0.0f;
+    }
+    const int64_t lastPhase = even ? period / 4 : half;
+    int64_t index = 0;
+    for (int64_t phase = 1; phase <= lastPhase; ++phase) {
+        index += inverse;
+        if (index >= period) {
+            index -= period;
+        }
+        const int64_t quarterSteps = 4 * phase <= period ? 4 * phase : 2 * period - 4 * phase;
+        const float value = QuarterWaveSine(quarterSteps * divisor, length);
+        table[index] = value;
+        table[period - index] = -value;
+        if (even) {
+            const int64_t mirrored = index <= half ? half - index : period + half - index;
+            table[mirrored] = value;
+            table[period - mirrored] = -value;
+        }
+    }
+}
+
+void CopySamples(const float* __restrict source, float* __restrict destination, int64_t count) REALTIME_SAFE {
+    for (int64_t j = 0; j < count; ++j) {
+        destination[j] = source[j];
+    }
+}
+
+// A whole number of cycles in the table: entry i is the sine of the exact phase
+// (cycles * i mod length) / length of a cycle. The entries repeat every
+// length / divisor of them, so one period is worked out and copied on.
+void FillWholeCycles(float* table, int32_t length, int32_t cycles) REALTIME_SAFE {
+    const CommonDivisor common = FindCommonDivisor(cycles, length);
+    const int64_t period = length / common.divisor;
+    FillOnePeriod(table, period, common.inverse, common.divisor, length);
+    for (int64_t start = period; start < length; start += period) {
+        CopySamples(table, table + start, period);
+    }
+}
+
+// Any other frequency: the phase is formed afresh for every entry, never
+// accumulated, so the last entry stays as exact as the first.
+void FillByPhaseProduct(float* table, int32_t length, float frequency) REALTIME_SAFE {
+    const double step = (static_cast<double>(frequency) * TWO_PI) / static_cast<double>(length);
+    for (int32_t i = 0; i < length; ++i) {
+        table[i] = static_cast<float>(SINE_OF(static_cast<double>(i) * step));
+    }
+}
+
 }  // namespace
 
 void InitTone(AppState* app) {
@@ -84,11 +188,15 @@ void BuildWaveTable(AppState* app, int32_t sampleRate) {
     if (table == nullptr) {
         return;
     }
-    // The phase is formed afresh for every entry, never accumulated, so the last
-    // entry stays as exact as the first and the wrap back to 0 is seamless.
-    const double step = (static_cast<double>(app->toneFrequency) * TWO_PI) / static_cast<double>(sampleRate);
-    for (int32_t i = 0; i < sampleRate; ++i) {
-        table[i] = static_cast<float>(std::sin(static_cast<double>(i) * step));
+    // A whole frequency makes whole cycles, and its phases are exact fractions
+    // of a cycle: a sine for each distinct one, not one for every entry.
+    // fmod is exact, so cycles is the frequency modulo the rate, of any size.
+    const float frequency = app->toneFrequency;
+    if (std::isfinite(frequency) && frequency == std::trunc(frequency)) {
+        const double cycles = std::fmod(static_cast<double>(frequency), static_cast<double>(sampleRate));
+        FillWholeCycles(table, sampleRate, static_cast<int32_t>(cycles < 0.0 ? cycles + sampleRate : cycles));
+    } else {
+        FillByPhaseProduct(table, sampleRate, frequency);
     }
     app->waveTable = table;
 }

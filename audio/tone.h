@@ -13,7 +13,11 @@ struct AppState;
 void InitTone(AppState* app);
 
 // Allocates and fills one second of the tone at sampleRate; leaves no table
-// (silence) for a rate of 0 or less, or when the memory cannot be had.
+// (silence) for a rate of 0 or less, or when the memory cannot be had. For a
+// whole frequency each entry is the sine of its exact phase, within one float
+// ulp of the correctly rounded value, from one sine per distinct phase of the
+// first half cycle: a quarter of the period rate / gcd(frequency, rate), half
+// where that period is odd. Any other frequency takes a sine per entry.
 void BuildWaveTable(AppState* app, int32_t sampleRate);
 
 void FreeWaveTable(AppState* app);

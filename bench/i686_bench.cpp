@@ -13,12 +13,14 @@
 
 #include "audio/tone.h"
 #include "insert_kernels.h"
+#include "tests/support/tone_reference.h"
 
 namespace {
 
 constexpr int REPETITIONS = 31;
 // The counter ticks at 100 ns under Wine: a batch lasts milliseconds.
 constexpr int CALLS_PER_BATCH = 500;
+constexpr int OPEN_REPETITIONS = 15;
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency) {
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
@@ -128,6 +130,32 @@ int CheckTableSizeGuard() {
     return failures;
 }
 
+// The table as this target's compiler and C library build it: every entry
+// within one float ulp of the sine of its exact phase, taken in long double,
+// and bit for bit the entry that the simulated mixer expects.
+int CheckWaveTable() {
+    int failures = 0;
+    for (int32_t rate : {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 44101, 383997}) {
+        AppState app{};
+        InitTone(&app);
+        BuildWaveTable(&app, rate);
+        int64_t worstUlps = 0;
+        int32_t unexpected = 0;
+        for (int32_t i = 0; i < rate; ++i) {
+            const float exact = static_cast<float>(ExactToneSine(220, rate, i));
+            worstUlps = std::max(worstUlps, FloatUlpsApart(app.waveTable[i], exact));
+            unexpected += Bits(app.waveTable[i]) != Bits(ToneTableEntry(220, rate, i));
+        }
+        if (worstUlps > 1 || unexpected != 0) {
+            std::printf("FAILED: the table at rate %d is %d ulps off, %d entries not as expected\n", rate,
+                        static_cast<int>(worstUlps), unexpected);
+            ++failures;
+        }
+        FreeWaveTable(&app);
+    }
+    return failures;
+}
+
 // Pass-through channels must keep every bit, signalling NaNs included, which an
 // x87 load and store would quiet.
 int CheckPassThroughBits() {
@@ -145,6 +173,53 @@ int CheckPassThroughBits() {
     }
     TearDownInsertBench(&bench);
     return failures;
+}
+
+// One call, timed on its own: an open lasts far longer than the counter's tick.
+template <typename Kernel>
+double SecondsOfOneCall(Kernel kernel) {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    LARGE_INTEGER stop;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    kernel();
+    QueryPerformanceCounter(&stop);
+    return Seconds(start, stop, frequency);
+}
+
+void PrintOpenRatio(const char* what, int32_t rate, double open, double baseline, double target) {
+    char label[64];
+    std::snprintf(label, sizeof label, "open %d Hz / %s", rate, what);
+    std::printf("%-42s %6.3f  (target <= %.2f)   %9.1f us / %9.1f us\n", label, open / baseline, target, open * 1e6,
+                baseline * 1e6);
+}
+
+// The stream-open command at each rate against the libm loop of the same
+// second of tone and against the period of one 512-sample buffer. Each open on
+// a closed stream, as the library sends it; open and loop alternate.
+void ReportOpenRatios() {
+    std::printf("Ratios of medians of %d stream opens, i686:\n", OPEN_REPETITIONS);
+    for (int32_t rate : {44100, 48000, 96000, 192000}) {
+        AppState app{};
+        InitTone(&app);
+        SineLoop loop{};
+        SetUpSineLoop(&loop, &app, rate);
+        RunOpenCommand(&app, rate);
+        RunSineLoop(&loop);
+        std::vector<double> openTimes;
+        std::vector<double> loopTimes;
+        for (int repetition = 0; repetition < OPEN_REPETITIONS; ++repetition) {
+            RunCloseCommand(&app);
+            openTimes.push_back(SecondsOfOneCall([&] { RunOpenCommand(&app, rate); }));
+            loopTimes.push_back(SecondsOfOneCall([&] { RunSineLoop(&loop); }));
+        }
+        RunCloseCommand(&app);
+        const double open = Median(openTimes);
+        const double period = static_cast<double>(BENCH_SAMPLE_COUNT) / static_cast<double>(rate);
+        PrintOpenRatio("std::sin loop", rate, open, Median(loopTimes), 0.1);
+        PrintOpenRatio("512-sample period", rate, open, period, 0.25);
+    }
 }
 
 void ReportTimings() {
@@ -171,12 +246,13 @@ void ReportTimings() {
 
     TearDownInsertBench(&narrow);
     TearDownInsertBench(&wide);
+    ReportOpenRatios();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int failures = CheckRenderTone() + CheckTableSizeGuard() + CheckPassThroughBits();
+    const int failures = CheckRenderTone() + CheckTableSizeGuard() + CheckWaveTable() + CheckPassThroughBits();
     std::printf("i686 checks of the kernels: %s\n", failures == 0 ? "all passed" : "FAILED");
     if (failures != 0) {
         return 1;

@@ -84,3 +84,24 @@ void RunSineRenderer(SineRenderer* renderer, InsertBench* bench) {
         }
     }
 }
+
+void RunOpenCommand(AppState* app, int32_t sampleRate) {
+    AudioInfo info{sampleRate};
+    AudioCallback(app, AUDIO_CMD_OPEN, &info, 0);
+}
+
+void RunCloseCommand(AppState* app) {
+    AudioCallback(app, AUDIO_CMD_CLOSE, nullptr, 0);
+}
+
+void SetUpSineLoop(SineLoop* loop, const AppState* app, int32_t sampleRate) {
+    loop->table.assign(static_cast<size_t>(sampleRate), 0.0f);
+    loop->step = (static_cast<double>(app->toneFrequency) * 6.283185307179586) / static_cast<double>(sampleRate);
+}
+
+void RunSineLoop(SineLoop* loop) {
+    const int32_t length = static_cast<int32_t>(loop->table.size());
+    for (int32_t i = 0; i < length; ++i) {
+        loop->table[i] = static_cast<float>(std::sin(static_cast<double>(i) * loop->step));
+    }
+}

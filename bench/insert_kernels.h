@@ -44,3 +44,15 @@ struct SineRenderer {
 };
 void SetUpSineRenderer(SineRenderer* renderer, const AppState* app, int32_t sampleRate);
 void RunSineRenderer(SineRenderer* renderer, InsertBench* bench);
+
+// The stream-open command at a rate, on a stream closed before it, and its
+// baseline: the table's one second of the tone with one std::sin per sample,
+// as the table was first built, into memory that is already there.
+void RunOpenCommand(AppState* app, int32_t sampleRate);
+void RunCloseCommand(AppState* app);
+struct SineLoop {
+    std::vector<float> table;
+    double step;
+};
+void SetUpSineLoop(SineLoop* loop, const AppState* app, int32_t sampleRate);
+void RunSineLoop(SineLoop* loop);

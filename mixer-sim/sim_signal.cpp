@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double TONE_HZ = 220.0;
-constexpr double TWO_PI = 6.283185307179586;
+constexpr int64_t TONE_HZ = 220;
+constexpr double HALF_PI = 1.5707963267948966;
 constexpr float TONE_GAIN = 0.1f;
 constexpr int32_t SPECIAL_PERIOD = 61;
 
@@ -69,9 +69,28 @@ int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate) {
         return -1;
     }
     tone->length = sampleRate;
-    const double step = (TONE_HZ * TWO_PI) / static_cast<double>(sampleRate);
+    // The phase of entry i is (220 * i mod R) / R of a cycle, stepped exactly in
+    // integers; its sine is taken in the first quadrant, as 4 * phase quarter
+    // steps of pi / (2R), mirrored there and signed by the half cycle.
+    const int64_t rate = sampleRate;
+    const int64_t advance = TONE_HZ % rate;
+    int64_t phase = 0;
     for (int32_t i = 0; i < sampleRate; ++i) {
-        tone->table[i] = static_cast<float>(std::sin(static_cast<double>(i) * step));
+        int64_t quarterSteps = 4 * phase;
+        const bool secondHalf = quarterSteps >= 2 * rate;
+        if (secondHalf) {
+            quarterSteps -= 2 * rate;
+        }
+        if (quarterSteps > rate) {
+            quarterSteps = 2 * rate - quarterSteps;
+        }
+        const float value =
+            static_cast<float>(std::sin(static_cast<double>(quarterSteps) * HALF_PI / static_cast<double>(rate)));
+        tone->table[i] = quarterSteps == 0 ? 0.0f : secondHalf ? -value : value;
+        phase += advance;
+        if (phase >= rate) {
+            phase -= rate;
+        }
     }
     return 0;
 }

@@ -16,8 +16,9 @@ uint32_t InputSampleBits(int32_t channel, int64_t sampleIndex);
 // negative signalling NaN that neither the input signal nor the tone contains.
 uint32_t UntouchedSampleBits(int32_t channel, int32_t sampleInBuffer);
 
-// One second of the tone at sampleRate, built here on its own terms:
-// entry i is sin(i * (220 * 2 pi / rate)) in double, rounded to float.
+// One second of the tone at sampleRate, built here on its own terms: entry i
+// is the sine of its exact phase, (220 * i mod rate) / rate of a cycle, taken
+// in double from the first quadrant, rounded to float; the zeros are +0.
 struct ReferenceTone {
     float* table;
     int32_t length;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "audio/audio_callback.h"
 #include "fuzz_program.h"
+#include "tone_reference.h"
 
 // This target links with --wrap=malloc: the program's heap refuses blocks above
 // HEAP_BLOCK_LIMIT, as a 32-bit process's heap refuses a table for a rate of
@@ -38,7 +38,6 @@ constexpr int32_t MOST_SAMPLES = 4096;
 constexpr int32_t MOST_SAMPLES_PER_BUFFER = 1 << 16;  // over all channels
 
 constexpr float GAIN = 0.1f;
-constexpr double FREQUENCY_TIMES_TWO_PI = 220.0 * 6.283185307179586;
 
 // What the program should hold, as far as this target's rules are concerned.
 struct Model {
@@ -56,7 +55,7 @@ struct Model {
 alignas(8) uint8_t g_unreadable[64];
 
 float ToneSample(int32_t rate, int32_t index) {
-    return GAIN * static_cast<float>(std::sin(static_cast<double>(index) * (FREQUENCY_TIMES_TWO_PI / rate)));
+    return GAIN * ToneTableEntry(220, rate, index);
 }
 
 bool SameBits(const float* a, const float* b, int32_t count) {

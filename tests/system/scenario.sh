@@ -681,8 +681,13 @@ before-buffer 94 close" "$(summary_lines event)"
     check_simulator_with wrong-pair "buffers 0-93 tone 2,3" ""
     check_simulator_with one-channel "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
     check_simulator_with float-copy "buffers 0-93 tone 0,1" "channel .*copy altered"
+    # At 48 kHz the tone repeats exactly every 2400 samples (220 cycles in 20
+    # periods of a second), so buffer 75, from sample 38400 = 16 x 2400 on, is
+    # the tone again when it starts at entry 0.
     check_simulator_with phase-reset "buffers 0-0 tone 0,1
-buffers 1-93 broken" "^buffer 1 channel 0 sample 0 "
+buffers 1-74 broken
+buffers 75-75 tone 0,1
+buffers 76-93 broken" "^buffer 1 channel 0 sample 0 "
     check_simulator_with skip-channel "buffers 0-93 tone 0,1" "^buffer 0 channel 21 .*left untouched"
     check_simulator_with double-gain "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
     check_simulator_with no-output "buffers 0-93 broken" "^buffer 0 channel 0 .*left untouched"

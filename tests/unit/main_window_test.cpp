@@ -6,7 +6,6 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -17,6 +16,7 @@
 #include "audio/audio_callback.h"
 #include "panel/panel.h"
 #include "shell_test_support.h"
+#include "tone_reference.h"
 
 namespace {
 
@@ -599,9 +599,8 @@ TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive)
     }
     EXPECT_EQ(callback(user, AUDIO_CMD_INPUT, &buffer, 0), 0);
 
-    const double step = 220.0 * 6.283185307179586 / 48000.0;
     for (int j = 0; j < samples; ++j) {
-        const float tone = 0.1f * static_cast<float>(std::sin(j * step));
+        const float tone = 0.1f * ToneTableEntry(220, 48000, j);
         ASSERT_EQ(outputs[4][j], tone) << "sample " << j;
         ASSERT_EQ(outputs[5][j], tone) << "sample " << j;
     }

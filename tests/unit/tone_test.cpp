@@ -14,6 +14,7 @@
 #endif
 
 #include "app/app_state.h"
+#include "tone_reference.h"
 
 namespace {
 
@@ -116,25 +117,125 @@ TEST_F(ToneTest, RateOf528EndsOnTheNegationOfTheSecondEntry) {
     EXPECT_EQ(Bits(app.waveTable[527]), 0xBF000000u);
 }
 
-// Each entry's phase is i * step, formed afresh, with step = (f * 2pi) / R. At
-// these rates a step worked out as f * (2pi / R), or a phase added up step by
-// step, moves some entries by a unit in the last place; the reference is worked
-// out here, not taken from the program.
-TEST_F(ToneTest, EveryEntryAtTheUsualRatesIsTheSineOfItsOwnPhaseBitForBit) {
-    for (int32_t rate : {44100, 48000, 96000}) {
-        SCOPED_TRACE(rate);
+struct TableError {
+    int64_t worstUlps;
+    int32_t worstIndex;
+};
+
+// How far each entry of the table lies from the correctly rounded sine of its
+// exact phase, in float ulps; cycles is the frequency modulo the rate.
+TableError MeasureTableError(const AppState& app, int64_t cycles) {
+    TableError error{0, -1};
+    for (int32_t i = 0; i < app.waveLength; ++i) {
+        const int64_t ulps =
+            FloatUlpsApart(app.waveTable[i], static_cast<float>(ExactToneSine(cycles, app.waveLength, i)));
+        if (ulps > error.worstUlps) {
+            error.worstUlps = ulps;
+            error.worstIndex = i;
+        }
+    }
+    return error;
+}
+
+// A fixed sequence of rates from 1 to 384 kHz (splitmix64 from a fixed seed).
+std::vector<int32_t> FuzzedRates(size_t count) {
+    uint64_t state = 0x5EED0022u;
+    std::vector<int32_t> rates;
+    while (rates.size() < count) {
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t mixed = state;
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+        mixed ^= mixed >> 31;
+        rates.push_back(1 + static_cast<int32_t>(mixed % 384000u));
+    }
+    return rates;
+}
+
+// The entries repeat every rate / gcd(220, rate) of them. The usual rates, with
+// periods odd (44.1 kHz: 2205), twice an odd number (88.2 kHz: 4410) and a
+// multiple of 4 (48 kHz: 2400); rates that divide 220 (period 1), 440 and 24
+// (periods 2 and 6), rates below 220, rates that share no divisor with 220
+// (no entry repeats: 44101, 383997); then fuzzed rates.
+const std::vector<int32_t> TABLE_RATES = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 1,
+                                          2,    4,     5,     11,    110,   220,   440,   24,     3,      7,
+                                          219,  221,   441,   528,   880,   1386,  44101, 44102,  383997, 384000};
+
+TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
+    std::vector<int32_t> rates = TABLE_RATES;
+    for (int32_t rate : FuzzedRates(24)) {
+        rates.push_back(rate);
+    }
+    for (int32_t rate : rates) {
         BuildWaveTable(&app, rate);
-        ASSERT_NE(app.waveTable, nullptr);
-        const double step = (static_cast<double>(220.0f) * 6.283185307179586) / static_cast<double>(rate);
+        ASSERT_NE(app.waveTable, nullptr) << "rate " << rate;
+        const TableError error = MeasureTableError(app, 220 % rate);
+        EXPECT_LE(error.worstUlps, 1) << "rate " << rate << ", entry " << error.worstIndex << ": "
+                                      << app.waveTable[error.worstIndex];
+    }
+}
+
+// The mixer simulator and the callback's tests expect each entry worked out
+// from its own exact phase, entry by entry; the table, worked out period by
+// period, must hold the same bits, or they would see a wrong tone where the
+// two happen to round apart.
+TEST_F(ToneTest, EveryEntryHasTheBitsOfTheEntryWorkedOutFromItsOwnPhase) {
+    for (int32_t rate : TABLE_RATES) {
+        BuildWaveTable(&app, rate);
+        ASSERT_NE(app.waveTable, nullptr) << "rate " << rate;
         int mismatches = 0;
         for (int32_t i = 0; i < rate; ++i) {
-            const uint32_t expected = Bits(static_cast<float>(std::sin(static_cast<double>(i) * step)));
+            const uint32_t expected = Bits(ToneTableEntry(220, rate, i));
             if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
-                ADD_FAILURE() << "entry " << i << ": " << std::hex << Bits(app.waveTable[i]) << " instead of "
-                              << expected;
+                ADD_FAILURE() << "rate " << rate << ", entry " << i << ": " << std::hex << Bits(app.waveTable[i])
+                              << " instead of " << expected;
             }
         }
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(mismatches, 0) << "rate " << rate;
+    }
+}
+
+// The builder takes any frequency it is given. Whole ones, negative, zero, at
+// or above the rate, beyond any integer type, follow their exact phase.
+TEST_F(ToneTest, AnyWholeFrequencyGivesEveryEntryWithinOneUlpOfTheSineOfItsExactPhase) {
+    const float frequencies[] = {0.0f,     1.0f,     440.0f,  997.0f,      24000.0f, 47999.0f,
+                                 48000.0f, 96011.0f, -220.0f, 16777216.0f, 1e30f,    -1e30f};
+    for (float frequency : frequencies) {
+        for (int32_t rate : {48000, 44100, 9973}) {
+            app.toneFrequency = frequency;
+            BuildWaveTable(&app, rate);
+            ASSERT_NE(app.waveTable, nullptr);
+            const long double cycles = std::fmod(static_cast<long double>(frequency), static_cast<long double>(rate));
+            const TableError error = MeasureTableError(app, static_cast<int64_t>(cycles < 0 ? cycles + rate : cycles));
+            EXPECT_LE(error.worstUlps, 1)
+                << "frequency " << frequency << ", rate " << rate << ", entry " << error.worstIndex;
+        }
+    }
+}
+
+// A frequency that is not whole has no exact phase to work from: each entry's
+// phase is i * step, formed afresh, with step = (f * 2pi) / R. A step worked out
+// as f * (2pi / R), or a phase added up step by step, moves some entries by a
+// unit in the last place; the reference is worked out here, not taken from the
+// program.
+TEST_F(ToneTest, AFrequencyThatIsNotWholeGivesTheSineOfEachEntrysOwnPhaseProductBitForBit) {
+    const float frequencies[] = {220.5f, 0.25f, 1e-3f, 19999.9f, -3.5f, 440.00003f, INFINITY, NAN};
+    for (float frequency : frequencies) {
+        for (int32_t rate : {44100, 48000, 96000}) {
+            app.toneFrequency = frequency;
+            BuildWaveTable(&app, rate);
+            ASSERT_NE(app.waveTable, nullptr);
+            const double step = (static_cast<double>(frequency) * 6.283185307179586) / static_cast<double>(rate);
+            int mismatches = 0;
+            for (int32_t i = 0; i < rate; ++i) {
+                const uint32_t expected = Bits(static_cast<float>(std::sin(static_cast<double>(i) * step)));
+                if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
+                    ADD_FAILURE() << "frequency " << frequency << ", rate " << rate << ", entry " << i << ": "
+                                  << std::hex << Bits(app.waveTable[i]) << " instead of " << expected;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "frequency " << frequency << ", rate " << rate;
+        }
     }
 }
 
