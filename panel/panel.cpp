@@ -140,6 +140,13 @@ bool ShowsFocusCues(HWND window) {
     return (SendMessageA(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
 }
 
+// A strip key is the keyboard in use: as Windows' own controls do when they are
+// driven from the keyboard, ask for the focus cues to show. Windows answers with
+// WM_UPDATEUISTATE when that changes anything, and the row is drawn again then.
+void RequestFocusCues(HWND window) {
+    SendMessageA(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
 // Drawn last, over the button's fill and label; the next drawing of the row paints it away.
 void DrawFocusRectangle(const AppState* app, HDC dc, const RECT& row, int64_t slotWidth) {
     if (!app->keyboardFocus || !ShowsFocusCues(app->hwnd)) {
@@ -401,6 +408,7 @@ LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData) {
         return DefWindowProcA(window, WM_KEYDOWN, key, keyData);
     }
     SelectStrip(app, window, strip);
+    RequestFocusCues(window);
     return 0;
 }
 

@@ -1239,6 +1239,22 @@ LRESULT DispatchMessageA(const MSG* message) {
     return SendToProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
+namespace {
+
+// The keyboard cues' flags after a WM_CHANGEUISTATE's or WM_UPDATEUISTATE's action.
+LRESULT ChangedUiState(LRESULT state, WPARAM wParam) {
+    const LRESULT flags = HIWORD(wParam);
+    if (LOWORD(wParam) == UIS_SET) {
+        return state | flags;
+    }
+    if (LOWORD(wParam) == UIS_CLEAR) {
+        return state & ~flags;
+    }
+    return state;
+}
+
+}  // namespace
+
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         Lock lock(g_lock);
@@ -1254,11 +1270,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     if (message == WM_UPDATEUISTATE) {
         Lock lock(g_lock);
-        const LRESULT flags = HIWORD(wParam);
-        if (LOWORD(wParam) == UIS_SET) {
-            g_state.uiState |= flags;
-        } else if (LOWORD(wParam) == UIS_CLEAR) {
-            g_state.uiState &= ~flags;
+        g_state.uiState = ChangedUiState(g_state.uiState, wParam);
+    }
+    // A top-level window, as every window of the program is, passes a change
+    // that changes something on to itself as WM_UPDATEUISTATE.
+    if (message == WM_CHANGEUISTATE) {
+        bool changes = false;
+        {
+            Lock lock(g_lock);
+            changes = ChangedUiState(g_state.uiState, wParam) != g_state.uiState;
+        }
+        if (changes) {
+            SendToProcedure(window, WM_UPDATEUISTATE, wParam, lParam);
         }
     }
     return fake::DefaultAnswer(message);

@@ -6,6 +6,7 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -637,9 +638,17 @@ TEST_F(AccessibleTest, HitTestNamesTheElementUnderAScreenPoint) {
     }
 }
 
+// WM_CHANGEUISTATE clearing UISF_HIDEFOCUS, as sent or as handed to the default handling.
+bool IsFocusCueRequest(const fake::Call& call) {
+    const std::string request = std::to_string(WM_CHANGEUISTATE) + " " +
+                                std::to_string(MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)) + " 0";
+    return (call.function == "SendMessageA" || call.function == "DefWindowProcA") && call.detail == request;
+}
+
 // Each key against the layout and selection it meets: where the selection
 // ends, and whether it did what a click on that strip does (the row redrawn
-// and the selection event) or went to the default handling.
+// and the selection event) or went to the default handling. Every strip key
+// asks for the focus cues, as the keyboard is in use.
 TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
     enum Outcome { Selects, Nothing, Default };
     struct Case {
@@ -707,20 +716,28 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         const LRESULT answer = Send(window, each.message, each.key, keyData);
         EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
         const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
+        const std::vector<fake::Call> all = mark.CallsSince();
+        const bool cuesAsked =
+            std::any_of(all.begin(), all.end(), [](const fake::Call& call) { return IsFocusCueRequest(call); });
         switch (each.outcome) {
         case Selects:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC"}));
+            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
+            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "DefWindowProcA"}))
+                << "the row, then the cue request's default handling";
             ASSERT_FALSE(mark.Since({"NotifyWinEvent"}).empty());
             EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
             break;
         case Nothing:
             EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            for (const fake::Call& call : mark.CallsSince()) {
-                EXPECT_EQ(call.function, "GetKeyState") << "no call but the look at the modifiers";
+            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
+            for (const fake::Call& call : all) {
+                EXPECT_TRUE(call.function == "GetKeyState" || IsFocusCueRequest(call))
+                    << "no call but the look at the modifiers and the cue request: " << call.function;
             }
             break;
         case Default:
+            EXPECT_FALSE(cuesAsked);
             EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
             EXPECT_EQ(calls, std::vector<std::string>{"DefWindowProcA"});
             ASSERT_FALSE(mark.CallsSince().empty());
@@ -765,7 +782,9 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
         EXPECT_EQ(g_app.selectedStrip.load(), 2);
         std::vector<std::string> calls;
         for (const fake::Call& call : mark.CallsSince()) {
-            calls.push_back(call.function);
+            if (!IsFocusCueRequest(call)) {  // a key asks for the cues besides
+                calls.push_back(call.function);
+            }
         }
         const std::vector<fake::DrawRecord> all = fake::Drawings();
         std::vector<fake::DrawRecord> drawn(all.begin() + static_cast<std::ptrdiff_t>(drawnBefore), all.end());
@@ -971,9 +990,20 @@ TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasThe
         {"the cues go: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
          [&] {
              Send(window, WM_UPDATEUISTATE, UIS_SET | (UISF_HIDEFOCUS << 16));
-             Send(window, WM_KEYDOWN, VK_LEFT, 1);
+             Send(window, WM_PAINT);
          },
          {}},
+        {"a strip key while the cues are hidden shows them, on the strip reached", &STRIP_LAYOUT_TYPE2, 2,
+         UISF_HIDEFOCUS, [&] { Send(window, WM_KEYDOWN, VK_LEFT, 1); }, {"109,14,186,56"}},
+        {"a strip key held with Ctrl leaves them hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+         [&] {
+             fake::HoldKeys({VK_CONTROL});
+             Send(window, WM_KEYDOWN, VK_LEFT, 1);
+             fake::HoldKeys({});
+         },
+         {}},
+        {"another key leaves them hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+         [&] { Send(window, WM_KEYDOWN, VK_SPACE, 1); }, {}},
         {"the banner has no strip to mark", nullptr, 0, 0, [&] { Send(window, WM_PAINT); }, {}},
     };
     for (const Case& each : cases) {
