@@ -244,7 +244,7 @@ bool IsSelectedAnywhere(HGDIOBJ object) {
 }
 
 void RecordDrawing(fake::DrawKind kind, HDC dc, RECT rect, const std::string& text, UINT format) {
-    static const char* const CALLERS[] = {"Rectangle", "DrawTextA", "DrawFocusRect"};
+    static const char* const CALLERS[] = {"Rectangle", "DrawTextA", "FillRect", "DrawFocusRect"};
     DeviceContext* context = FindOpenContext(dc, CALLERS[static_cast<int>(kind)]);
     if (context == nullptr) {
         return;
