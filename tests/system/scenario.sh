@@ -617,7 +617,8 @@ scenario_planted_oleacc() {
     wait_state complete 20
     read_tree "$OUT/tree.txt"
     expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
-    expect_match "strip child 1" '^role 45 state 0x10 name=P\.IN1 action=Select ' "$(tree_line "$OUT/tree.txt" 1)"
+    # Checked and selected, focusable and selectable; focused too while the window has the focus.
+    expect_match "strip child 1" '^role 45 state 0x3000(12|16) name=P\.IN1 action=Select ' "$(tree_line "$OUT/tree.txt" 1)"
     expect_planted_dll_not_loaded
     close_and_check
 }
