@@ -2,6 +2,8 @@
 // from. Window thread.
 #include "panel/display_scale.h"
 
+#include "host/library_loader.h"
+
 namespace {
 
 constexpr int ROW_MARGIN = 10;
@@ -18,12 +20,11 @@ using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 // looked up here, never loaded.
 GetDpiForWindowFunction FindGetDpiForWindow() {
     HMODULE user32 = GetModuleHandleA("user32.dll");
-    if (user32 == nullptr) {
-        return nullptr;
+    GetDpiForWindowFunction getDpiForWindow = nullptr;
+    if (user32 != nullptr) {
+        LookUp(user32, "GetDpiForWindow", &getDpiForWindow);
     }
-    // GetProcAddress returns one generic type for every export.
-    return reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(user32, "GetDpiForWindow")));
+    return getDpiForWindow;
 }
 
 }  // namespace
