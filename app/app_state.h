@@ -1,5 +1,6 @@
-// The one state record of the program and the identifiers of the shell.
-// Shared by the window thread and the library's audio thread; see the field notes.
+// The one state record of the program and the identifiers of the shell. A
+// record of records: each sub-record has one owner, named with the thread that
+// writes it.
 #pragma once
 
 #include <windows.h>
@@ -17,22 +18,29 @@ constexpr UINT_PTR IDT_PARAM_POLL = 16489;
 constexpr UINT PARAM_POLL_PERIOD_MS = 500;
 constexpr DWORD START_AUDIO_DELAY_MS = 50;
 
-// Exactly one exists (static storage, zeroed at start) and it never moves: the
-// library hands its address back to the audio callback.
-//
-// Fields that both threads touch are single aligned 32-bit values. The three
-// that change while the callback runs (stripCount, stripFirstChannel,
-// selectedStrip) are atomics: the window thread stores with release, the
-// callback loads with acquire. hwnd and the tone fields are written before the
-// callback is registered and never again; the wave-table fields belong to the
-// callback once it is registered.
-struct AppState {
+// The main window and its poll timer. Window thread; the audio callback reads
+// hwnd, which is written once, before the callback is registered.
+struct ShellWindow {
     HWND hwnd;
     UINT_PTR timerId;
-    int32_t mixerType;
+};
+
+// What the window thread tells the audio callback: the installed strip layout
+// and the strip the tone is on. Window thread (the layout: client start and
+// poll; the selection: a click, a key or a screen reader); the callback loads
+// the three atomics with acquire, and sets selectedStrip back to 0 when it is
+// out of range. The window thread stores them with release.
+struct MixerLink {
+    int32_t mixerType;  // window thread only
     std::atomic<int32_t> stripCount;
-    const char* const* stripLabels;
+    const char* const* stripLabels;  // window thread only
     std::atomic<const int32_t*> stripFirstChannel;
+    std::atomic<int32_t> selectedStrip;
+};
+
+// What the panel draws with, where, at which scale and in which colours, and
+// whether the window has the keyboard focus. Window thread.
+struct PanelView {
     HFONT labelFont;
     ColorTool frameTool;
     ColorTool stripTool;
@@ -41,15 +49,34 @@ struct AppState {
     RECT statusRect;
     int32_t dpi;           // the scale the font and the rectangles are made for; 0 until the client start
     PanelPalette palette;  // the colours the tools were made in, and the texts' colours
+    bool keyboardFocus;    // between WM_SETFOCUS and WM_KILLFOCUS
+};
+
+// The tone. Its frequency and gain: the window thread, once, before the
+// callback is registered; the status line reads them too. The wave table: the
+// audio thread alone once the callback is registered.
+struct ToneState {
     float toneFrequency;
     float toneGain;
-    std::atomic<int32_t> selectedStrip;
     float* waveTable;
     int32_t waveLength;
     int32_t wavePosition;
-    StripListAccessible* accessible;  // made at a screen reader's first request; window thread only
-    bool accessibleRetired;           // set at WM_DESTROY: no object is made after it; window thread only
-    bool keyboardFocus;               // between WM_SETFOCUS and WM_KILLFOCUS; window thread only
+};
+
+// The object a screen reader holds. Window thread.
+struct AccessibleHost {
+    StripListAccessible* object;  // made at a screen reader's first request
+    bool retired;                 // set at WM_DESTROY: no object is made after it
+};
+
+// Exactly one exists (static storage, zeroed at start) and it never moves: the
+// library hands its address back to the audio callback.
+struct AppState {
+    ShellWindow window;
+    MixerLink link;
+    PanelView view;
+    ToneState tone;
+    AccessibleHost accessible;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free, "strip fields must be lock-free");

@@ -46,7 +46,7 @@ void ReadFirstStripLayout(AppState* app, HWND window) {
     if (g_remoteApi.OLXR_IsParametersDirty() == 0) {
         RefreshStripLayout(app, window);
     } else {
-        app->mixerType = 0;
+        app->link.mixerType = 0;
     }
 }
 
@@ -63,8 +63,9 @@ int StartClient(AppState* app, HWND window) {
     char clientName[CLIENT_NAME_SIZE] = {};
     std::memcpy(clientName, CLIENT_NAME, sizeof CLIENT_NAME);
 
-    app->hwnd = window;
+    app->window.hwnd = window;
     InitTone(app);
+    ResetStripSelection(app);
     CreateDrawingResources(app);
     const int32_t bindResult = BindRemoteLibrary();
     if (bindResult < 0) {

@@ -115,15 +115,15 @@ int RunMainWindow(HINSTANCE instance) {
 }
 
 void PostStartAudio(const AppState* app) {
-    PostMessageA(app->hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
+    PostMessageA(app->window.hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
 }
 
 void OnDestroy(AppState* app, HWND window) {
     DisconnectAccessible(app);
-    if (app->timerId != 0) {
-        KillTimer(window, app->timerId);
+    if (app->window.timerId != 0) {
+        KillTimer(window, app->window.timerId);
     }
-    app->timerId = 0;
+    app->window.timerId = 0;
     StopClient(app);
     PostQuitMessage(0);
 }
@@ -144,20 +144,20 @@ void OnTimer(AppState* app, HWND window, WPARAM timerId) {
 // The type is read only while none is known, so a mixer that changes its type
 // while it stays reachable is noticed only after it has been away.
 void FindMixer(AppState* app, HWND window) {
-    if (app->mixerType != 0) {
+    if (app->link.mixerType != 0) {
         return;
     }
     RefreshStripLayout(app, window);
-    if (app->stripCount.load(std::memory_order_acquire) > 0) {
+    if (app->link.stripCount.load(std::memory_order_acquire) > 0) {
         PostStartAudio(app);
     }
 }
 
 void ForgetMixer(AppState* app, HWND window) {
-    if (app->mixerType == 0) {
+    if (app->link.mixerType == 0) {
         return;
     }
-    app->mixerType = 0;
+    app->link.mixerType = 0;
     ForgetStripLayout(app, window);
 }
 
@@ -169,7 +169,7 @@ LRESULT OnCreate(AppState* app, HWND window) {
     if (StartClient(app, window) != 1) {
         return -1;
     }
-    app->timerId = SetTimer(window, IDT_PARAM_POLL, PARAM_POLL_PERIOD_MS, nullptr);
+    app->window.timerId = SetTimer(window, IDT_PARAM_POLL, PARAM_POLL_PERIOD_MS, nullptr);
     PostStartAudio(app);
     return 0;
 }
@@ -245,7 +245,7 @@ void OnCommand(AppState* app, HWND, WPARAM wParam, LPARAM) {
         return;
     }
     Sleep(START_AUDIO_DELAY_MS);
-    if (app->mixerType != 0 && g_remoteApi.OLXR_AudioCallbackStart != nullptr) {
+    if (app->link.mixerType != 0 && g_remoteApi.OLXR_AudioCallbackStart != nullptr) {
         g_remoteApi.OLXR_AudioCallbackStart();
     }
 }

@@ -27,11 +27,11 @@ constexpr int32_t NO_TONE_CHANNEL = -1;
 // the layout it was judged by is still installed: a click that landed since,
 // maybe for a layout installed since, wins and takes effect with the next buffer.
 void ResetSelection(AppState* app, int32_t selected, int32_t stripCount, const int32_t* firstChannels) REALTIME_SAFE {
-    if (app->stripCount.load(std::memory_order_acquire) != stripCount ||
-        app->stripFirstChannel.load(std::memory_order_acquire) != firstChannels) {
+    if (app->link.stripCount.load(std::memory_order_acquire) != stripCount ||
+        app->link.stripFirstChannel.load(std::memory_order_acquire) != firstChannels) {
         return;
     }
-    app->selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel, std::memory_order_acquire);
+    app->link.selectedStrip.compare_exchange_strong(selected, 0, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 
 void OpenStream(AppState* app, const AudioInfo* info) {
@@ -46,7 +46,7 @@ void CloseStream(AppState* app) {
 }
 
 void RequestRestart(AppState* app) {
-    PostMessageA(app->hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
+    PostMessageA(app->window.hwnd, WM_COMMAND, CMD_START_AUDIO, 0);
 }
 
 // The window thread publishes a layout as stripCount 0, then the first-channel
@@ -65,9 +65,9 @@ void RequestRestart(AppState* app) {
 //
 // Returns the first channel of the selected strip, or NO_TONE_CHANNEL.
 int32_t FindToneChannel(AppState* app) REALTIME_SAFE {
-    int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
-    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
-    const int32_t* firstChannels = app->stripFirstChannel.load(std::memory_order_acquire);
+    int32_t selected = app->link.selectedStrip.load(std::memory_order_acquire);
+    const int32_t stripCount = app->link.stripCount.load(std::memory_order_acquire);
+    const int32_t* firstChannels = app->link.stripFirstChannel.load(std::memory_order_acquire);
     if (stripCount <= 0 || FirstChannelArrayLength(firstChannels) < stripCount) {
         return NO_TONE_CHANNEL;
     }

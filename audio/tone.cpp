@@ -1,4 +1,4 @@
-// The 220 Hz tone: defaults, the one-second wave table and the renderer.
+// The tone: its defaults, the one-second wave table and the renderer.
 // InitTone runs on the window thread before the callback exists; the rest only
 // inside the audio callback, on the library's thread.
 #include "audio/tone.h"
@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float TONE_FREQUENCY_HZ = 220.0f;
-constexpr float TONE_GAIN = 0.1f;
 constexpr double TWO_PI = 6.283185307179586;
 constexpr double HALF_PI = 1.5707963267948966;  // bit pattern 0x3FF921FB54442D18
 
@@ -163,12 +161,11 @@ void InitTone(AppState* app) {
     if (app == nullptr) {
         return;
     }
-    app->toneFrequency = TONE_FREQUENCY_HZ;
-    app->toneGain = TONE_GAIN;
-    app->selectedStrip.store(0, std::memory_order_release);
-    app->waveTable = nullptr;
-    app->waveLength = 0;
-    app->wavePosition = 0;
+    app->tone.toneFrequency = TONE_FREQUENCY_HZ;
+    app->tone.toneGain = TONE_GAIN;
+    app->tone.waveTable = nullptr;
+    app->tone.waveLength = 0;
+    app->tone.wavePosition = 0;
 }
 
 void BuildWaveTable(AppState* app, int32_t sampleRate) {
@@ -177,8 +174,8 @@ void BuildWaveTable(AppState* app, int32_t sampleRate) {
     }
     // An open that was not preceded by a close would otherwise lose the old table.
     FreeWaveTable(app);
-    app->waveLength = sampleRate;
-    app->wavePosition = 0;
+    app->tone.waveLength = sampleRate;
+    app->tone.wavePosition = 0;
     // On a 32-bit system 4 bytes per sample of a large rate exceed size_t; such
     // a rate gets no table, and so silence, instead of a short block.
     if (sampleRate <= 0 || static_cast<uint64_t>(sampleRate) > SIZE_MAX / sizeof(float)) {
@@ -191,22 +188,22 @@ void BuildWaveTable(AppState* app, int32_t sampleRate) {
     // A whole frequency makes whole cycles, and its phases are exact fractions
     // of a cycle: a sine for each distinct one, not one for every entry.
     // fmod is exact, so cycles is the frequency modulo the rate, of any size.
-    const float frequency = app->toneFrequency;
+    const float frequency = app->tone.toneFrequency;
     if (std::isfinite(frequency) && frequency == std::trunc(frequency)) {
         const double cycles = std::fmod(static_cast<double>(frequency), static_cast<double>(sampleRate));
         FillWholeCycles(table, sampleRate, static_cast<int32_t>(cycles < 0.0 ? cycles + sampleRate : cycles));
     } else {
         FillByPhaseProduct(table, sampleRate, frequency);
     }
-    app->waveTable = table;
+    app->tone.waveTable = table;
 }
 
 void FreeWaveTable(AppState* app) {
     if (app == nullptr) {
         return;
     }
-    std::free(app->waveTable);
-    app->waveTable = nullptr;
+    std::free(app->tone.waveTable);
+    app->tone.waveTable = nullptr;
 }
 
 // Audio thread, every buffer: no allocation, no lock, no system call. The
@@ -220,14 +217,14 @@ void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) R
     // same, a run would be empty or negative and the loop below would never end,
     // or read outside the table: a table without a length sounds as no table, a
     // position outside it starts the wave again at entry 0, a zero crossing.
-    const float* table = app->waveTable;
-    const int32_t length = app->waveLength;
+    const float* table = app->tone.waveTable;
+    const int32_t length = app->tone.waveLength;
     if (table == nullptr || length <= 0) {
         WriteSilence(left, right, sampleCount);
         return;
     }
-    const float gain = app->toneGain;
-    int32_t position = app->wavePosition;
+    const float gain = app->tone.toneGain;
+    int32_t position = app->tone.wavePosition;
     if (position < 0 || position >= length) {
         position = 0;
     }
@@ -243,5 +240,5 @@ void RenderTone(AppState* app, float* left, float* right, int32_t sampleCount) R
             position = 0;
         }
     }
-    app->wavePosition = position;
+    app->tone.wavePosition = position;
 }

@@ -1,4 +1,4 @@
-// The 220 Hz tone: defaults, the one-second wave table and the renderer.
+// The tone: its frequency and gain, the one-second wave table and the renderer.
 // InitTone runs on the window thread before the callback exists; the rest only
 // inside the audio callback, on the library's thread.
 #pragma once
@@ -9,7 +9,14 @@
 
 struct AppState;
 
-// 220 Hz at a linear gain of 0.1; no table, first strip selected.
+// The tone the program plays: a sine of this frequency, in hertz, a whole
+// number so that one second holds whole cycles, scaled by this linear gain
+// (its peak, of full scale 1.0). Everything that names, shows or checks the
+// tone reads these two.
+constexpr float TONE_FREQUENCY_HZ = 220.0f;
+constexpr float TONE_GAIN = 0.1f;
+
+// TONE_FREQUENCY_HZ at TONE_GAIN; no table.
 void InitTone(AppState* app);
 
 // Allocates and fills one second of the tone at sampleRate; leaves no table

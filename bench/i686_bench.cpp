@@ -73,19 +73,19 @@ uint32_t Bits(float value) {
 bool RendersLikeThePerSampleLoop(AppState* app, int32_t start, int32_t count) {
     std::vector<float> left(count);
     std::vector<float> right(count);
-    app->wavePosition = start;
+    app->tone.wavePosition = start;
     RenderTone(app, left.data(), right.data(), count);
     int32_t position = start;
     for (int32_t j = 0; j < count; ++j) {
-        const float expected = app->toneGain * app->waveTable[position];
+        const float expected = app->tone.toneGain * app->tone.waveTable[position];
         if (Bits(left[j]) != Bits(expected) || Bits(right[j]) != Bits(expected)) {
             return false;
         }
-        if (++position >= app->waveLength) {
+        if (++position >= app->tone.waveLength) {
             position = 0;
         }
     }
-    return app->wavePosition == position;
+    return app->tone.wavePosition == position;
 }
 
 int CheckRenderTone() {
@@ -121,7 +121,7 @@ int CheckTableSizeGuard() {
         float left = 1.0f;
         float right = 1.0f;
         RenderTone(&app, &left, &right, 1);
-        if (app.waveTable != nullptr || Bits(left) != 0 || Bits(right) != 0) {
+        if (app.tone.waveTable != nullptr || Bits(left) != 0 || Bits(right) != 0) {
             std::printf("FAILED: a rate of %d made a table\n", rate);
             ++failures;
         }
@@ -143,8 +143,8 @@ int CheckWaveTable() {
         int32_t unexpected = 0;
         for (int32_t i = 0; i < rate; ++i) {
             const float exact = static_cast<float>(ExactToneSine(220, rate, i));
-            worstUlps = std::max(worstUlps, FloatUlpsApart(app.waveTable[i], exact));
-            unexpected += Bits(app.waveTable[i]) != Bits(ToneTableEntry(220, rate, i));
+            worstUlps = std::max(worstUlps, FloatUlpsApart(app.tone.waveTable[i], exact));
+            unexpected += Bits(app.tone.waveTable[i]) != Bits(ToneTableEntry(220, rate, i));
         }
         if (worstUlps > 1 || unexpected != 0) {
             std::printf("FAILED: the table at rate %d is %d ulps off, %d entries not as expected\n", rate,

@@ -16,9 +16,9 @@ constexpr int32_t TONE_CHANNEL = 4;  // strip 2 of the five-strip layout
 
 void SetUpInsertBench(InsertBench* bench, int32_t channelCount) {
     InitTone(&bench->app);
-    bench->app.stripFirstChannel.store(STRIP_LAYOUT_TYPE2.stripFirstChannel);
-    bench->app.stripCount.store(STRIP_LAYOUT_TYPE2.stripCount);
-    bench->app.selectedStrip.store(2);
+    bench->app.link.stripFirstChannel.store(STRIP_LAYOUT_TYPE2.stripFirstChannel);
+    bench->app.link.stripCount.store(STRIP_LAYOUT_TYPE2.stripCount);
+    bench->app.link.selectedStrip.store(2);
     AudioInfo info{BENCH_SAMPLE_RATE};
     AudioCallback(&bench->app, AUDIO_CMD_OPEN, &info, 0);
 
@@ -65,8 +65,9 @@ void CopyTwoChannels(InsertBench* bench) {
 }
 
 void SetUpSineRenderer(SineRenderer* renderer, const AppState* app, int32_t sampleRate) {
-    renderer->step = (static_cast<double>(app->toneFrequency) * 6.283185307179586) / static_cast<double>(sampleRate);
-    renderer->gain = app->toneGain;
+    renderer->step =
+        (static_cast<double>(app->tone.toneFrequency) * 6.283185307179586) / static_cast<double>(sampleRate);
+    renderer->gain = app->tone.toneGain;
     renderer->position = 0;
     renderer->length = sampleRate;
 }
@@ -96,7 +97,7 @@ void RunCloseCommand(AppState* app) {
 
 void SetUpSineLoop(SineLoop* loop, const AppState* app, int32_t sampleRate) {
     loop->table.assign(static_cast<size_t>(sampleRate), 0.0f);
-    loop->step = (static_cast<double>(app->toneFrequency) * 6.283185307179586) / static_cast<double>(sampleRate);
+    loop->step = (static_cast<double>(app->tone.toneFrequency) * 6.283185307179586) / static_cast<double>(sampleRate);
 }
 
 void RunSineLoop(SineLoop* loop) {

@@ -111,7 +111,7 @@ HRESULT HitTestClient(const AppState* app, HWND window, POINT point, VARIANT* an
         AnswerNumber(answer, id - STRIP_ID_BASE + 1);
         return S_OK;
     }
-    if (Contains(app->statusRect, point)) {
+    if (Contains(app->view.statusRect, point)) {
         AnswerNumber(answer, StatusChildId(app));
         return S_OK;
     }
@@ -148,12 +148,12 @@ LONG StateOf(const AppState* app, const Element& element) {
         if (!IsPlaying(app, element.strip)) {
             return state;
         }
-        return state | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED | FocusedIf(app->keyboardFocus);
+        return state | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED | FocusedIf(app->view.keyboardFocus);
     }
     case Part::Status:
         return STATE_SYSTEM_READONLY;
     default:
-        return STATE_SYSTEM_FOCUSABLE | FocusedIf(app->keyboardFocus && PresentStrips(app) == 0);
+        return STATE_SYSTEM_FOCUSABLE | FocusedIf(app->view.keyboardFocus && PresentStrips(app) == 0);
     }
 }
 
@@ -168,7 +168,7 @@ HRESULT AnswerTitle(HWND window, BSTR* name) {
 HRESULT AnswerName(const AppState* app, HWND window, const Element& element, BSTR* name) {
     switch (element.part) {
     case Part::Strip:
-        return AnswerText(app->stripLabels[element.strip], name);
+        return AnswerText(app->link.stripLabels[element.strip], name);
     case Part::Status: {
         char status[STATUS_TEXT_SIZE];
         FormatStatusText(app, status);
@@ -349,7 +349,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override {
         const HRESULT connected = Nothing(child);
-        if (connected != S_FALSE || !app_->keyboardFocus) {
+        if (connected != S_FALSE || !app_->view.keyboardFocus) {
             return connected;
         }
         AnswerNumber(child, FocusedChild(app_));
@@ -401,7 +401,7 @@ public:
         case Part::Strip:
             return AnswerLocation(window_, StripButtonRect(app_, element.strip), left, top, width, height);
         case Part::Status:
-            return AnswerLocation(window_, app_->statusRect, left, top, width, height);
+            return AnswerLocation(window_, app_->view.statusRect, left, top, width, height);
         default: {
             RECT client = {};
             GetClientRect(window_, &client);
@@ -536,18 +536,18 @@ LRESULT OnGetObject(AppState* app, HWND window, WPARAM flags, LPARAM objectId) {
         return 0;
     }
     // oleacc.dll is loaded here, when a screen reader first asks, not at start.
-    if (static_cast<LONG>(objectId) != OBJID_CLIENT || app->accessibleRetired || !BindOleacc()) {
+    if (static_cast<LONG>(objectId) != OBJID_CLIENT || app->accessible.retired || !BindOleacc()) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
-    if (app->accessible == nullptr) {
-        app->accessible = new (std::nothrow) StripListAccessible(app, window);
+    if (app->accessible.object == nullptr) {
+        app->accessible.object = new (std::nothrow) StripListAccessible(app, window);
     }
-    if (app->accessible == nullptr) {
+    if (app->accessible.object == nullptr) {
         return DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
     }
     // A failure is an error code, negative: no answer for the client, who then gets the default object.
     const LRESULT answer =
-        g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible));
+        g_oleaccApi.LresultFromObject(IID_IAccessible, flags, static_cast<IAccessible*>(app->accessible.object));
     return answer >= 0 ? answer : DefWindowProcA(window, WM_GETOBJECT, flags, objectId);
 }
 
@@ -555,11 +555,11 @@ void DisconnectAccessible(AppState* app) {
     if (app == nullptr) {
         return;
     }
-    app->accessibleRetired = true;
-    if (app->accessible == nullptr) {
+    app->accessible.retired = true;
+    if (app->accessible.object == nullptr) {
         return;
     }
-    app->accessible->Disconnect();
-    app->accessible->Release();
-    app->accessible = nullptr;
+    app->accessible.object->Disconnect();
+    app->accessible.object->Release();
+    app->accessible.object = nullptr;
 }

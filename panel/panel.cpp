@@ -97,7 +97,7 @@ RECT StatusBoxFromClient(const RECT& client, const PanelMetrics& metrics) {
 
 // The lengths of the scale the font and the rectangles were last made for.
 PanelMetrics MetricsOf(const AppState* app) {
-    return MetricsForDpi(app->dpi);
+    return MetricsForDpi(app->view.dpi);
 }
 
 // C++ division truncates toward zero, also for a row narrower than nothing.
@@ -127,12 +127,12 @@ struct SlotLook {
 // An empty slot has no text, so its text colour draws nothing.
 SlotLook LookOfSlot(const AppState* app, int slot, const char* text, int32_t selectedStrip) {
     if (text[0] == '\0') {
-        return {app->frameTool.brush, app->palette.labelText};
+        return {app->view.frameTool.brush, app->view.palette.labelText};
     }
     if (slot == selectedStrip) {
-        return {app->selectedTool.brush, app->palette.selectedText};
+        return {app->view.selectedTool.brush, app->view.palette.selectedText};
     }
-    return {app->stripTool.brush, app->palette.labelText};
+    return {app->view.stripTool.brush, app->view.palette.labelText};
 }
 
 // Windows hides keyboard cues until the keyboard is used, as the user's settings ask.
@@ -149,7 +149,7 @@ void RequestFocusCues(HWND window) {
 
 // Drawn last, over the button's fill and label; the next drawing of the row paints it away.
 void DrawFocusRectangle(const AppState* app, HDC dc, const RECT& row, int64_t slotWidth) {
-    if (!app->keyboardFocus || !ShowsFocusCues(app->hwnd)) {
+    if (!app->view.keyboardFocus || !ShowsFocusCues(app->window.hwnd)) {
         return;
     }
     const PanelMetrics metrics = MetricsOf(app);
@@ -162,12 +162,12 @@ void DrawFocusRectangle(const AppState* app, HDC dc, const RECT& row, int64_t sl
 
 // Labels at or beyond the strip count are never read: the table may be shorter than the row.
 void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection* found) {
-    const RECT row = app->stripRowRect;
+    const RECT row = app->view.stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
     const LONG slotGap = MetricsOf(app).slotGap;
-    const int32_t selectedStrip = app->selectedStrip.load(std::memory_order_acquire);
+    const int32_t selectedStrip = app->link.selectedStrip.load(std::memory_order_acquire);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-        const char* text = slot < stripCount ? app->stripLabels[slot] : "";
+        const char* text = slot < stripCount ? app->link.stripLabels[slot] : "";
         const SlotLook look = LookOfSlot(app, slot, text, selectedStrip);
         SelectKeepingFound(dc, look.fill, &found->brush);
         SetTextColor(dc, look.text);
@@ -177,12 +177,12 @@ void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection
 }
 
 void DrawStatusBox(const AppState* app, HDC dc) {
-    const Selection found = SelectTools(dc, app->frameTool.pen, app->frameTool.brush, app->labelFont);
+    const Selection found = SelectTools(dc, app->view.frameTool.pen, app->view.frameTool.brush, app->view.labelFont);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, app->palette.statusText);
+    SetTextColor(dc, app->view.palette.statusText);
     char statusText[STATUS_TEXT_SIZE];
     FormatStatusText(app, statusText);
-    DrawTextBox(dc, app->statusRect, statusText);
+    DrawTextBox(dc, app->view.statusRect, statusText);
     RestoreTools(dc, found);
 }
 
@@ -195,22 +195,22 @@ LOGFONTA LabelFontDescription(int dpi) {
 }
 
 void CreateLabelFont(AppState* app) {
-    const LOGFONTA fontDescription = LabelFontDescription(app->dpi);
-    app->labelFont = CreateFontIndirectA(&fontDescription);
+    const LOGFONTA fontDescription = LabelFontDescription(app->view.dpi);
+    app->view.labelFont = CreateFontIndirectA(&fontDescription);
 }
 
 // The tools and the texts' colours come from one palette, read as they are made.
 void CreateColorTools(AppState* app) {
-    app->palette = CurrentPalette();
-    CreateColorTool(&app->frameTool, app->palette.frame);
-    CreateColorTool(&app->stripTool, app->palette.strip);
-    CreateColorTool(&app->selectedTool, app->palette.selected);
+    app->view.palette = CurrentPalette();
+    CreateColorTool(&app->view.frameTool, app->view.palette.frame);
+    CreateColorTool(&app->view.stripTool, app->view.palette.strip);
+    CreateColorTool(&app->view.selectedTool, app->view.palette.selected);
 }
 
 void DeleteColorTools(AppState* app) {
-    DeleteColorTool(&app->frameTool);
-    DeleteColorTool(&app->stripTool);
-    DeleteColorTool(&app->selectedTool);
+    DeleteColorTool(&app->view.frameTool);
+    DeleteColorTool(&app->view.stripTool);
+    DeleteColorTool(&app->view.selectedTool);
 }
 
 // The keys' answer when they name no strip at all, as opposed to one that is not present.
@@ -258,7 +258,7 @@ void AnnounceSelection(const AppState* app, HWND window, int32_t left, int32_t r
     }
     NotifyClient(window, EVENT_OBJECT_STATECHANGE, ChildOfStrip(left));
     NotifyClient(window, EVENT_OBJECT_STATECHANGE, ChildOfStrip(reached));
-    if (app->keyboardFocus) {
+    if (app->view.keyboardFocus) {
         NotifyClient(window, EVENT_OBJECT_FOCUS, ChildOfStrip(reached));
     }
 }
@@ -282,7 +282,7 @@ int CreateDrawingResources(AppState* app) {
     if (app == nullptr) {
         return -1;
     }
-    app->dpi = WindowDpi(app->hwnd);
+    app->view.dpi = WindowDpi(app->window.hwnd);
     CreateLabelFont(app);
     CreateColorTools(app);
     return 0;
@@ -292,10 +292,10 @@ int DeleteDrawingResources(AppState* app) {
     if (app == nullptr) {
         return -1;
     }
-    if (app->labelFont != nullptr) {
-        DeleteObject(app->labelFont);
+    if (app->view.labelFont != nullptr) {
+        DeleteObject(app->view.labelFont);
     }
-    app->labelFont = nullptr;
+    app->view.labelFont = nullptr;
     DeleteColorTools(app);
     return 0;
 }
@@ -304,9 +304,9 @@ void OnDpiChanged(AppState* app, HWND window, int dpi, const RECT* suggested) {
     if (app == nullptr) {
         return;
     }
-    app->dpi = dpi;
-    if (app->labelFont != nullptr) {
-        DeleteObject(app->labelFont);
+    app->view.dpi = dpi;
+    if (app->view.labelFont != nullptr) {
+        DeleteObject(app->view.labelFont);
     }
     CreateLabelFont(app);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
@@ -327,12 +327,12 @@ LRESULT OnEraseBackground(AppState* app, HWND window, HDC dc) {
     if (app == nullptr) {
         return 0;
     }
-    if (!app->palette.highContrast) {
+    if (!app->view.palette.highContrast) {
         return DefWindowProcA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     }
     RECT client = {};
     GetClientRect(window, &client);
-    FillRect(dc, &client, app->frameTool.brush);
+    FillRect(dc, &client, app->view.frameTool.brush);
     return 1;
 }
 
@@ -343,8 +343,8 @@ void PaintWindow(AppState* app, HWND window, HDC dc) {
     RECT client = {};
     GetClientRect(window, &client);
     const PanelMetrics metrics = MetricsOf(app);
-    app->stripRowRect = StripRowFromClient(client, metrics);
-    app->statusRect = StatusBoxFromClient(client, metrics);
+    app->view.stripRowRect = StripRowFromClient(client, metrics);
+    app->view.statusRect = StatusBoxFromClient(client, metrics);
     DrawStripRow(app, dc);
     DrawStatusBox(app, dc);
 }
@@ -353,12 +353,12 @@ void DrawStripRow(AppState* app, HDC dc) {
     if (app == nullptr) {
         return;
     }
-    Selection found = SelectTools(dc, app->frameTool.pen, app->stripTool.brush, app->labelFont);
+    Selection found = SelectTools(dc, app->view.frameTool.pen, app->view.stripTool.brush, app->view.labelFont);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, app->palette.labelText);
-    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
-    if (stripCount < 1 || app->stripLabels == nullptr) {
-        DrawTextBox(dc, app->stripRowRect, BANNER_TEXT);
+    SetTextColor(dc, app->view.palette.labelText);
+    const int32_t stripCount = app->link.stripCount.load(std::memory_order_acquire);
+    if (stripCount < 1 || app->link.stripLabels == nullptr) {
+        DrawTextBox(dc, app->view.stripRowRect, BANNER_TEXT);
     } else {
         DrawStripButtons(app, dc, stripCount, &found);
     }
@@ -369,7 +369,7 @@ int HitTestStrip(const AppState* app, int x, int y) {
     if (app == nullptr) {
         return -1;
     }
-    const RECT row = app->stripRowRect;
+    const RECT row = app->view.stripRowRect;
     const int64_t slotWidth = SlotWidth(row);
     const LONG slotGap = MetricsOf(app).slotGap;
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
@@ -388,21 +388,28 @@ void OnLeftButtonDown(AppState* app, HWND window, int x, int y) {
 }
 
 int SelectStrip(AppState* app, HWND window, int32_t strip) {
-    if (app == nullptr || strip < 0 || strip >= app->stripCount.load(std::memory_order_acquire)) {
+    if (app == nullptr || strip < 0 || strip >= app->link.stripCount.load(std::memory_order_acquire)) {
         return -1;
     }
     const int32_t left = PlayingStrip(app);
-    app->selectedStrip.store(strip, std::memory_order_release);
+    app->link.selectedStrip.store(strip, std::memory_order_release);
     RedrawStripRow(app, window);
     AnnounceSelection(app, window, left, strip);
     return 0;
+}
+
+void ResetStripSelection(AppState* app) {
+    if (app == nullptr) {
+        return;
+    }
+    app->link.selectedStrip.store(0, std::memory_order_release);
 }
 
 LRESULT OnKeyDown(AppState* app, HWND window, WPARAM key, LPARAM keyData) {
     if (app == nullptr) {
         return 0;
     }
-    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
+    const int32_t stripCount = app->link.stripCount.load(std::memory_order_acquire);
     const int32_t strip = StripForKey(key, PlayingStrip(app), stripCount);
     if (strip == NOT_A_STRIP_KEY || ModifierHeld()) {
         return DefWindowProcA(window, WM_KEYDOWN, key, keyData);
@@ -416,7 +423,7 @@ void OnSetFocus(AppState* app, HWND window) {
     if (app == nullptr) {
         return;
     }
-    app->keyboardFocus = true;
+    app->view.keyboardFocus = true;
     RedrawStripRow(app, window);
     NotifyClient(window, EVENT_OBJECT_FOCUS, FocusedChild(app));
 }
@@ -425,24 +432,24 @@ void OnKillFocus(AppState* app, HWND window) {
     if (app == nullptr) {
         return;
     }
-    app->keyboardFocus = false;
+    app->view.keyboardFocus = false;
     RedrawStripRow(app, window);
 }
 
 LRESULT OnUpdateUiState(AppState* app, HWND window, WPARAM wParam, LPARAM lParam) {
     const LRESULT answer = DefWindowProcA(window, WM_UPDATEUISTATE, wParam, lParam);
-    if (app != nullptr && app->keyboardFocus) {
+    if (app != nullptr && app->view.keyboardFocus) {
         RedrawStripRow(app, window);
     }
     return answer;
 }
 
 ShownStrips StripsShown(const AppState* app) {
-    const int32_t stripCount = app->stripCount.load(std::memory_order_acquire);
-    if (app->stripLabels == nullptr || stripCount < 1) {
+    const int32_t stripCount = app->link.stripCount.load(std::memory_order_acquire);
+    if (app->link.stripLabels == nullptr || stripCount < 1) {
         return {nullptr, 0};
     }
-    return {app->stripLabels, stripCount};
+    return {app->link.stripLabels, stripCount};
 }
 
 // The client's name is the banner's text exactly while no strips show.
@@ -455,24 +462,24 @@ void AnnounceStripChange(const AppState* app, HWND window, ShownStrips before) {
     if ((now.count == 0) != (before.count == 0)) {
         NotifyClient(window, EVENT_OBJECT_NAMECHANGE, CHILDID_SELF);
     }
-    if (app->keyboardFocus) {
+    if (app->view.keyboardFocus) {
         NotifyClient(window, EVENT_OBJECT_FOCUS, FocusedChild(app));
     }
 }
 
 int32_t PlayingStrip(const AppState* app) {
-    const int32_t selected = app->selectedStrip.load(std::memory_order_acquire);
-    return selected >= 0 && selected < app->stripCount.load(std::memory_order_acquire) ? selected : 0;
+    const int32_t selected = app->link.selectedStrip.load(std::memory_order_acquire);
+    return selected >= 0 && selected < app->link.stripCount.load(std::memory_order_acquire) ? selected : 0;
 }
 
 RECT StripButtonRect(const AppState* app, int slot) {
-    const RECT row = app->stripRowRect;
+    const RECT row = app->view.stripRowRect;
     return SlotRect(row, SlotWidth(row), slot, MetricsOf(app).slotGap);
 }
 
 void FormatStatusText(const AppState* app, char* text) {
-    std::snprintf(text, STATUS_TEXT_SIZE, STATUS_FORMAT, static_cast<double>(app->toneFrequency),
-                  LevelInDecibels(app->toneGain));
+    std::snprintf(text, STATUS_TEXT_SIZE, STATUS_FORMAT, static_cast<double>(app->tone.toneFrequency),
+                  LevelInDecibels(app->tone.toneGain));
 }
 
 LONG FocusedChild(const AppState* app) {

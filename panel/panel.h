@@ -15,7 +15,7 @@ constexpr size_t STATUS_TEXT_SIZE = 128;
 
 // Handed a null record, each of these changes nothing: those with a result answer -1.
 
-// The font is made for the window's DPI (of app->hwnd), the tools in the colours of
+// The font is made for the window's DPI (of app->window.hwnd), the tools in the colours of
 // the moment: the panel's own, or the system's while high contrast is on.
 int CreateDrawingResources(AppState* app);
 int DeleteDrawingResources(AppState* app);
@@ -48,6 +48,10 @@ void OnLeftButtonDown(AppState* app, HWND window, int x, int y);
 // focus event of the strip reached while the window has the keyboard focus. 0, or
 // -1 when the strip is not present, and then nothing changes.
 int SelectStrip(AppState* app, HWND window, int32_t strip);
+
+// The client start: the tone begins on the first strip. Nothing is drawn or
+// announced: the window shows nothing yet.
+void ResetStripSelection(AppState* app);
 
 // WM_KEYDOWN. Left and Right go to the neighbouring strip without wrapping, Home
 // and End to the first and the last, the digits 1 to 8 (top row and keypad) to

@@ -37,9 +37,9 @@ static_assert(std::size(TYPE3_LABELS) == std::size(TYPE3_FIRST_CHANNELS), "one l
 // Publishes the arrays before the count: a reader that sees the count with
 // acquire also sees an array at least as new (see the audio callback).
 void InstallStripLayout(AppState* app, const StripLayout* layout) {
-    app->stripLabels = layout->stripLabels;
-    app->stripFirstChannel.store(layout->stripFirstChannel, std::memory_order_release);
-    app->stripCount.store(layout->stripCount, std::memory_order_release);
+    app->link.stripLabels = layout->stripLabels;
+    app->link.stripFirstChannel.store(layout->stripFirstChannel, std::memory_order_release);
+    app->link.stripCount.store(layout->stripCount, std::memory_order_release);
 }
 
 }  // namespace
@@ -78,14 +78,14 @@ void RefreshStripLayout(AppState* app, HWND window) {
         return;
     }
     const ShownStrips before = StripsShown(app);
-    app->stripCount.store(0, std::memory_order_release);
-    app->stripLabels = nullptr;
+    app->link.stripCount.store(0, std::memory_order_release);
+    app->link.stripLabels = nullptr;
     int32_t mixerType = 0;
-    if (g_remoteApi.OLXR_GetOndaluxType(&mixerType) != 0 || mixerType == app->mixerType) {
+    if (g_remoteApi.OLXR_GetOndaluxType(&mixerType) != 0 || mixerType == app->link.mixerType) {
         AnnounceStripChange(app, window, before);
         return;
     }
-    app->mixerType = mixerType;
+    app->link.mixerType = mixerType;
     const StripLayout* layout = FindStripLayout(mixerType);
     if (layout != nullptr) {
         InstallStripLayout(app, layout);
@@ -99,7 +99,7 @@ void ForgetStripLayout(AppState* app, HWND window) {
         return;
     }
     const ShownStrips before = StripsShown(app);
-    app->stripCount.store(0, std::memory_order_release);
+    app->link.stripCount.store(0, std::memory_order_release);
     InvalidateRect(window, nullptr, TRUE);
     AnnounceStripChange(app, window, before);
 }

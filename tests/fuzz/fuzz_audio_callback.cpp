@@ -112,15 +112,16 @@ void OpenStream(FuzzInput* in, Model* model) {
     model->hasTable = rate > 0 && rate <= LARGEST_TABLE;
     model->rate = rate;
     model->position = 0;
-    Require((g_app.waveTable != nullptr) == model->hasTable,
+    Require((g_app.tone.waveTable != nullptr) == model->hasTable,
             "open builds a table exactly for a positive rate the heap can hold: " + std::to_string(rate));
-    Require(!model->hasTable || (g_app.waveLength == rate && g_app.wavePosition == 0), "a new table starts at entry 0");
+    Require(!model->hasTable || (g_app.tone.waveLength == rate && g_app.tone.wavePosition == 0),
+            "a new table starts at entry 0");
 }
 
 void CloseStream(FuzzInput* in, Model* model) {
     Require(AudioCallback(&g_app, AUDIO_CMD_CLOSE, g_unreadable, TakeInt32(in)) == 0, "the callback answers 0");
     model->hasTable = false;
-    Require(g_app.waveTable == nullptr, "close leaves no table");
+    Require(g_app.tone.waveTable == nullptr, "close leaves no table");
 }
 
 void RequestRestart(FuzzInput* in, Model* model) {
@@ -135,11 +136,12 @@ void SendUnknownCommand(FuzzInput* in, const Model& model) {
         command == AUDIO_CMD_INPUT) {
         command += 100;
     }
-    const float* table = g_app.waveTable;
-    const int32_t position = g_app.wavePosition;
-    const int32_t selected = g_app.selectedStrip.load();
+    const float* table = g_app.tone.waveTable;
+    const int32_t position = g_app.tone.wavePosition;
+    const int32_t selected = g_app.link.selectedStrip.load();
     Require(AudioCallback(&g_app, command, g_unreadable, TakeInt32(in)) == 0, "the callback answers 0");
-    Require(g_app.waveTable == table && g_app.wavePosition == position && g_app.selectedStrip.load() == selected,
+    Require(g_app.tone.waveTable == table && g_app.tone.wavePosition == position &&
+                g_app.link.selectedStrip.load() == selected,
             "an unknown command " + std::to_string(command) + " changes nothing");
     CheckPostsCount(model);
 }
@@ -164,9 +166,9 @@ void Poll(FuzzInput* in, Model* model) {
         model->layout = nullptr;
     }
     const int32_t count = model->layout != nullptr ? model->layout->count : 0;
-    Require(g_app.mixerType == model->mixerType && g_app.stripCount.load() == count,
+    Require(g_app.link.mixerType == model->mixerType && g_app.link.stripCount.load() == count,
             "the poll installs the layout of a known type and forgets it when the mixer goes away");
-    Require(count == 0 || std::memcmp(g_app.stripFirstChannel.load(), model->layout->first,
+    Require(count == 0 || std::memcmp(g_app.link.stripFirstChannel.load(), model->layout->first,
                                       static_cast<size_t>(count) * sizeof(int32_t)) == 0,
             "the installed first channels are those of the type");
     CheckPostsCount(*model);
@@ -174,7 +176,7 @@ void Poll(FuzzInput* in, Model* model) {
 
 void SelectStrip(FuzzInput* in, Model* model) {
     model->selected = TakeSelectedStrip(in);
-    g_app.selectedStrip.store(model->selected);
+    g_app.link.selectedStrip.store(model->selected);
 }
 
 // One channel's memory, and its bits before the call.
@@ -320,11 +322,12 @@ void ProcessBuffer(FuzzInput* in, Model* model) {
     if (toneChannel >= 0 && model->hasTable) {
         model->position = static_cast<int32_t>((static_cast<int64_t>(model->position) + buffer.length) % model->rate);
     }
-    Require(!model->hasTable || g_app.wavePosition == model->position, "the tone's position runs on without a break");
+    Require(!model->hasTable || g_app.tone.wavePosition == model->position,
+            "the tone's position runs on without a break");
 
     // With a layout the index is reset when out of range; without one, or for a
     // record with negative counts, leaving it or resetting it are both sound.
-    const int32_t selected = g_app.selectedStrip.load();
+    const int32_t selected = g_app.link.selectedStrip.load();
     if (countsValid && model->layout != nullptr) {
         Require(selected == (selectedValid ? model->selected : 0), "an index out of range goes back to strip 0");
     } else {

@@ -85,7 +85,7 @@ void TakePoint(FuzzInput* in, int32_t* x, int32_t* y) {
         *y = TakeCoordinate(in);
         return;
     }
-    const Slot slot = SlotOf(g_app.stripRowRect, TakeByte(in) % 8);
+    const Slot slot = SlotOf(g_app.view.stripRowRect, TakeByte(in) % 8);
     const uint8_t edge = TakeByte(in);
     const int64_t step = edge % 3 - 1;
     *x = Clamped(((edge / 3) % 2 == 0 ? slot.left : slot.right) + step);
@@ -111,7 +111,7 @@ RECT ClientRectangle() {
 void CheckBox(const fake::DrawRecord& box, const RECT& rect, HBRUSH brush, const std::string& what) {
     Require(box.kind == fake::DrawKind::Rectangle, what + " is a rectangle");
     Require(SameRect(box.rect, rect), what + " at " + Text(rect) + ", not " + Text(box.rect));
-    Require(box.brush == brush && box.pen == g_app.frameTool.pen, what + " filled and outlined as its kind wants");
+    Require(box.brush == brush && box.pen == g_app.view.frameTool.pen, what + " filled and outlined as its kind wants");
 }
 
 void CheckText(const fake::DrawRecord& text, const RECT& rect, const std::string& expected, const std::string& what) {
@@ -121,22 +121,22 @@ void CheckText(const fake::DrawRecord& text, const RECT& rect, const std::string
 
 // The row: the banner without a layout, else eight slots by the fill rules.
 void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, const Model& model) {
-    const RECT row = g_app.stripRowRect;
+    const RECT row = g_app.view.stripRowRect;
     if (model.layout == nullptr) {
         Require(drawn.size() >= first + 2, "the banner is drawn");
-        CheckBox(drawn[first], row, g_app.stripTool.brush, "the banner");
+        CheckBox(drawn[first], row, g_app.view.stripTool.brush, "the banner");
         CheckText(drawn[first + 1], row, BANNER, "the banner");
         return;
     }
     Require(drawn.size() >= first + 16, "eight slots are drawn");
-    const int32_t selected = g_app.selectedStrip.load();
+    const int32_t selected = g_app.link.selectedStrip.load();
     for (int i = 0; i < 8; ++i) {
         const Slot slot = SlotOf(row, i);
         const RECT rect = Rect(slot.left, slot.top, slot.right, slot.bottom);
         const bool strip = i < model.layout->count;
-        const HBRUSH brush = !strip          ? g_app.frameTool.brush
-                             : i == selected ? g_app.selectedTool.brush
-                                             : g_app.stripTool.brush;
+        const HBRUSH brush = !strip          ? g_app.view.frameTool.brush
+                             : i == selected ? g_app.view.selectedTool.brush
+                                             : g_app.view.stripTool.brush;
         const std::string what = "slot " + std::to_string(i);
         CheckBox(drawn[first + 2 * i], rect, brush, what);
         CheckText(drawn[first + 2 * i + 1], rect, strip ? model.layout->labels[i] : "", what);
@@ -160,24 +160,25 @@ void Paint(const Model& model) {
     const int64_t l = client.left, t = client.top, r = client.right, b = client.bottom;
     const RECT row = Rect(l + 10, t + 10, r - 10, t + 60);
     const RECT status = Rect(l + 10, t + 90, r - 10, b - 20);
-    Require(SameRect(g_app.stripRowRect, row),
-            "client " + Text(client) + " gives the row " + Text(row) + ", not " + Text(g_app.stripRowRect));
-    Require(SameRect(g_app.statusRect, status), "client " + Text(client) + " gives the status box " + Text(status));
+    Require(SameRect(g_app.view.stripRowRect, row),
+            "client " + Text(client) + " gives the row " + Text(row) + ", not " + Text(g_app.view.stripRowRect));
+    Require(SameRect(g_app.view.statusRect, status),
+            "client " + Text(client) + " gives the status box " + Text(status));
 
     const std::vector<fake::DrawRecord> drawn = fake::Drawings();
     CheckRowDrawing(drawn, before, model);
     Require(drawn.size() >= 2 && SameRect(drawn[drawn.size() - 2].rect, status) &&
-                drawn[drawn.size() - 2].brush == g_app.frameTool.brush,
+                drawn[drawn.size() - 2].brush == g_app.view.frameTool.brush,
             "the status box closes the paint");
 }
 
 void HitTest(FuzzInput* in) {
     int32_t x, y;
     TakePoint(in, &x, &y);
-    const int expected = ExpectedHit(g_app.stripRowRect, x, y);
+    const int expected = ExpectedHit(g_app.view.stripRowRect, x, y);
     const int hit = HitTestStrip(&g_app, x, y);
     Require(hit == expected, "(" + std::to_string(x) + ", " + std::to_string(y) + ") in the row " +
-                                 Text(g_app.stripRowRect) + " hits " + std::to_string(expected) + ", not " +
+                                 Text(g_app.view.stripRowRect) + " hits " + std::to_string(expected) + ", not " +
                                  std::to_string(hit));
 }
 
@@ -193,16 +194,16 @@ void Click(FuzzInput* in, const Model& model) {
     int32_t x, y;
     TakePoint(in, &x, &y);
     const int32_t count = model.layout != nullptr ? model.layout->count : 0;
-    const int hit = ExpectedHit(g_app.stripRowRect, x, y);
+    const int hit = ExpectedHit(g_app.view.stripRowRect, x, y);
     const bool accepted = hit >= 50 && hit < 50 + count;
-    const int32_t selectedBefore = g_app.selectedStrip.load();
+    const int32_t selectedBefore = g_app.link.selectedStrip.load();
     const size_t askedBefore = DeviceContextsAsked();
     const size_t drawnBefore = fake::Drawings().size();
 
     OnLeftButtonDown(&g_app, FUZZ_WINDOW, x, y);
     CheckContextsLeftAsFound();
 
-    const int32_t selected = g_app.selectedStrip.load();
+    const int32_t selected = g_app.link.selectedStrip.load();
     const std::string where = "a click at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     if (!accepted) {
         Require(selected == selectedBefore && DeviceContextsAsked() == askedBefore,
@@ -231,7 +232,7 @@ void Poll(FuzzInput* in, Model* model) {
 
 void SelectStrip(FuzzInput* in) {
     static const int32_t edges[] = {-1, INT_MIN, INT_MAX, 8, 7, 3};
-    g_app.selectedStrip.store(TakeByte(in) % 2 == 0 ? TakeByte(in) % 8 : TakeOneOf(in, edges));
+    g_app.link.selectedStrip.store(TakeByte(in) % 2 == 0 ? TakeByte(in) % 8 : TakeOneOf(in, edges));
 }
 
 }  // namespace

@@ -51,5 +51,5 @@ inline void ResetProgram() {
     std::destroy_at(&g_app);
     std::construct_at(&g_app);
     InitTone(&g_app);
-    g_app.hwnd = FUZZ_WINDOW;
+    g_app.window.hwnd = FUZZ_WINDOW;
 }

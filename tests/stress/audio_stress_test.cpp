@@ -211,9 +211,9 @@ private:
         }
         record_.channelCount = channelCount;
         // The wave-table fields belong to the audio thread: it may look at them.
-        const float* table = app_->waveTable;
-        const int32_t length = app_->waveLength;
-        const int32_t position = app_->wavePosition;
+        const float* table = app_->tone.waveTable;
+        const int32_t length = app_->tone.waveLength;
+        const int32_t position = app_->tone.wavePosition;
 
         const uint64_t announcedBefore = log_->Latest();
         callStart_.store(announcedBefore, std::memory_order_relaxed);
@@ -254,7 +254,7 @@ private:
                 changed.push_back(channel);
             }
         }
-        const bool positionKept = app_->wavePosition == position;
+        const bool positionKept = app_->tone.wavePosition == position;
         // Every channel of the buffer is written, whatever the layout asks.
         if (guarded != (WIDE_CHANNELS - channelCount) * SAMPLE_COUNT) {
             return {Kind::Wrong, 0};
@@ -273,7 +273,7 @@ private:
             return false;
         }
         for (int32_t sample = 0; sample < SAMPLE_COUNT; ++sample) {
-            const float expected = table != nullptr ? app_->toneGain * table[(position + sample) % length] : 0.0f;
+            const float expected = table != nullptr ? app_->tone.toneGain * table[(position + sample) % length] : 0.0f;
             for (int32_t channel : changed) {
                 if (std::bit_cast<uint32_t>(outputs_[channel][sample]) != std::bit_cast<uint32_t>(expected)) {
                     return false;
@@ -281,7 +281,7 @@ private:
             }
         }
         const int32_t positionAfter = table != nullptr ? (position + SAMPLE_COUNT) % length : position;
-        return app_->wavePosition == positionAfter;
+        return app_->tone.wavePosition == positionAfter;
     }
 
     AppState* app_;
@@ -312,7 +312,7 @@ public:
     void Start(int32_t mixerType, int32_t selection) {
         g_fakeMixer.type = mixerType;
         RefreshStripLayout(app_, window_);
-        app_->selectedStrip.store(selection);
+        app_->link.selectedStrip.store(selection);
         mixerType_ = mixerType;
         selection_ = selection;
         fewestStripsSinceClick_ = StripCountOf(mixerType);
@@ -331,7 +331,7 @@ public:
             if ((choice & 3) != 0 && stripCount > 0) {
                 Click((choice & 4) != 0 ? std::min(FIRST_STRIP_THAT_DIFFERS, stripCount - 1)
                                         : static_cast<int32_t>((choice >> 3) % stripCount));
-            } else if (app_->mixerType != 0) {
+            } else if (app_->link.mixerType != 0) {
                 ForgetTheMixer();
             } else {
                 FindTheMixer(((choice >> 10) & 15) == 0 ? -1 : 0, mixerTypes[(choice >> 14) % std::size(mixerTypes)]);
@@ -352,7 +352,7 @@ private:
     // The selection changes behind the window's back only when the callback
     // sets it back to 0, and that only when a reset may come (below).
     void CheckTheClickIsKept() {
-        const int32_t seen = app_->selectedStrip.load(std::memory_order_acquire);
+        const int32_t seen = app_->link.selectedStrip.load(std::memory_order_acquire);
         if (seen != selection_) {
             if (seen == 0 && ResetMayCome()) {
                 ++figures_.resets;
@@ -387,15 +387,15 @@ private:
         selection_ = strip;
         fewestStripsSinceClick_ = StripCountOf(mixerType_);
         log_->Announce({mixerType_, strip, ResetMayCome()});
-        app_->selectedStrip.store(strip, std::memory_order_release);
+        app_->link.selectedStrip.store(strip, std::memory_order_release);
         ++figures_.clicks;
     }
 
     void ForgetTheMixer() {
         mixerType_ = 0;
         log_->Announce({mixerType_, selection_, false});
-        app_->mixerType = 0;
-        app_->stripCount.store(0, std::memory_order_release);
+        app_->link.mixerType = 0;
+        app_->link.stripCount.store(0, std::memory_order_release);
     }
 
     // The fake mixer answers typeResult and type; a type without strips leaves no layout.
@@ -433,7 +433,7 @@ TEST(AudioStress, EveryBufferIsWhatAStateOfItsCallAsksForAndNoClickIsLost) {
     static StateLog log;
     const HWND window = reinterpret_cast<HWND>(0x2222);
     InitTone(&app);
-    app.hwnd = window;
+    app.window.hwnd = window;
 
     std::atomic<bool> audioDone{false};
     std::atomic<int64_t> layoutChanges{0};

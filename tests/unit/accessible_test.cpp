@@ -150,12 +150,12 @@ protected:
 
     // The layout (null: none) and selection a case starts from.
     void Show(const StripLayout* layout, int32_t selected) {
-        g_app.stripCount.store(0);
-        g_app.stripLabels = nullptr;
+        g_app.link.stripCount.store(0);
+        g_app.link.stripLabels = nullptr;
         if (layout != nullptr) {
             InstallLayout(&g_app, *layout);
         }
-        g_app.selectedStrip.store(selected);
+        g_app.link.selectedStrip.store(selected);
     }
 
     // The client object as a screen reader gets it: WM_GETOBJECT, then the object behind the answer.
@@ -218,7 +218,7 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
 
 TEST_F(AccessibleTest, AStripCountWithoutLabelsIsTheBannerAsTheRowDrawsIt) {
     Show(&STRIP_LAYOUT_TYPE2, 0);
-    g_app.stripLabels = nullptr;
+    g_app.link.stripLabels = nullptr;
     const Accessible client = ClientObject();
     EXPECT_EQ(DescribeTree(client.get()), (std::vector<std::string>{BANNER_CLIENT, STATUS_LINE}));
 }
@@ -254,7 +254,12 @@ TEST_F(AccessibleTest, ThePlayingStripHoldsTheFocusWhileTheWindowHasIt) {
          {WM_SETFOCUS, WM_KILLFOCUS},
          {CLIENT, S, S, P, S, S, STATUS},
          "0xdead"},
-        {"three strips, with the focus", &STRIP_LAYOUT_TYPE1, 0, {WM_SETFOCUS}, {CLIENT, P | FOCUSED, S, S, STATUS}, "0x1"},
+        {"three strips, with the focus",
+         &STRIP_LAYOUT_TYPE1,
+         0,
+         {WM_SETFOCUS},
+         {CLIENT, P | FOCUSED, S, S, STATUS},
+         "0x1"},
         {"eight strips, the last selected, with the focus",
          &STRIP_LAYOUT_TYPE3,
          7,
@@ -360,8 +365,8 @@ TEST_F(AccessibleTest, NavigationWalksTheChildrenInOrder) {
         {"the banner: and last", nullptr, NAVDIR_LASTCHILD, CHILDID_SELF, S_OK, "0x1"},
         {"the banner: nothing after it", nullptr, NAVDIR_NEXT, 1, S_FALSE, "0xdead"},
         {"eight strips: the last child", &STRIP_LAYOUT_TYPE3, NAVDIR_LASTCHILD, CHILDID_SELF, S_OK, "0x9"},
-        {"the client's next sibling is not ours", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, CHILDID_SELF,
-         DISP_E_MEMBERNOTFOUND, "0xdead"},
+        {"the client's next sibling is not ours", &STRIP_LAYOUT_TYPE2, NAVDIR_NEXT, CHILDID_SELF, DISP_E_MEMBERNOTFOUND,
+         "0xdead"},
         {"nor its previous one", &STRIP_LAYOUT_TYPE2, NAVDIR_PREVIOUS, CHILDID_SELF, DISP_E_MEMBERNOTFOUND, "0xdead"},
         {"directions on the screen are not offered", &STRIP_LAYOUT_TYPE2, NAVDIR_RIGHT, 2, DISP_E_MEMBERNOTFOUND,
          "0xdead"},
@@ -411,7 +416,7 @@ TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
         const Accessible client = ClientObject();
         const size_t before = fake::WinEvents().size();
         EXPECT_EQ(client->accSelect(each.flags, Child(each.child)), each.result);
-        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
         const bool selects = each.result == S_OK && each.flags != SELFLAG_NONE;
         EXPECT_EQ(fake::WinEvents().size() > before, selects);
     }
@@ -491,7 +496,8 @@ TEST_F(AccessibleTest, TheParentIsTheWindowsStandardObject) {
 // The client is named by the window's title while strips show, by the banner's
 // text while none do: Alt+Tab lands on a list a screen reader can name.
 TEST_F(AccessibleTest, TheClientIsNamedByTheTitleOrByTheBanner) {
-    for (const StripLayout* layout : {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3, static_cast<const StripLayout*>(nullptr)}) {
+    for (const StripLayout* layout :
+         {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3, static_cast<const StripLayout*>(nullptr)}) {
         Show(layout, 0);
         const Accessible client = ClientObject();
         BSTR name = nullptr;
@@ -511,10 +517,12 @@ TEST_F(AccessibleTest, ARequestWithoutTheObjectGoesToTheDefault) {
     };
     const Case cases[] = {
         {"LresultFromObject fails", [] { fake::FailLresultFromObject(E_OUTOFMEMORY); }, true},
-        {"the window was destroyed", [&] {
+        {"the window was destroyed",
+         [&] {
              Send(window, WM_DESTROY);
              destroyed = true;
-         }, false},
+         },
+         false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -522,14 +530,14 @@ TEST_F(AccessibleTest, ARequestWithoutTheObjectGoesToTheDefault) {
         const CallMark mark;
         const LRESULT answer = Send(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
         EXPECT_EQ(answer, fake::DefaultAnswer(WM_GETOBJECT));
-        const std::vector<std::string> made =
-            each.madeObject ? std::vector<std::string>{"LresultFromObject", "DefWindowProcA"}
-                            : std::vector<std::string>{"DefWindowProcA"};
+        const std::vector<std::string> made = each.madeObject
+                                                  ? std::vector<std::string>{"LresultFromObject", "DefWindowProcA"}
+                                                  : std::vector<std::string>{"DefWindowProcA"};
         EXPECT_EQ(mark.Since({"LresultFromObject", "DefWindowProcA"}), made);
         ASSERT_FALSE(mark.CallsSince().empty());
         EXPECT_EQ(mark.CallsSince().back().detail, std::to_string(WM_GETOBJECT) + " 0 " + std::to_string(OBJID_CLIENT))
             << "the default gets the request as it came";
-        EXPECT_EQ(g_app.accessible != nullptr, each.madeObject);
+        EXPECT_EQ(g_app.accessible.object != nullptr, each.madeObject);
     }
 }
 
@@ -612,7 +620,7 @@ TEST_F(AccessibleTest, ChildrenBeyondTheTreeOrNotNumberedAreRefused) {
     IDispatch* object = reinterpret_cast<IDispatch*>(1);
     EXPECT_EQ(client->get_accChild(Child(3), &object), S_FALSE) << "a strip is an element, not an object";
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(g_app.selectedStrip.load(), 0);
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 0);
 }
 
 TEST_F(AccessibleTest, HitTestNamesTheElementUnderAScreenPoint) {
@@ -640,8 +648,8 @@ TEST_F(AccessibleTest, HitTestNamesTheElementUnderAScreenPoint) {
 
 // WM_CHANGEUISTATE clearing UISF_HIDEFOCUS, as sent or as handed to the default handling.
 bool IsFocusCueRequest(const fake::Call& call) {
-    const std::string request = std::to_string(WM_CHANGEUISTATE) + " " +
-                                std::to_string(MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)) + " 0";
+    const std::string request =
+        std::to_string(WM_CHANGEUISTATE) + " " + std::to_string(MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)) + " 0";
     return (call.function == "SendMessageA" || call.function == "DefWindowProcA") && call.detail == request;
 }
 
@@ -701,7 +709,13 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         {"Shift+Left is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 2, Default, {VK_SHIFT}},
         {"Shift+Home is no strip key", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 5, Default, {VK_SHIFT}},
         {"Ctrl+End is no strip key", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 1, Default, {VK_CONTROL}},
-        {"Ctrl+Alt+3 (AltGr+3) is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '3', 0, Default,
+        {"Ctrl+Alt+3 (AltGr+3) is no strip key",
+         &STRIP_LAYOUT_TYPE2,
+         0,
+         WM_KEYDOWN,
+         '3',
+         0,
+         Default,
          {VK_CONTROL, VK_MENU}},
         {"a digit with Alt held is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '2', 0, Default, {VK_MENU}},
         {"Shift with the keypad's 4", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 3, 0, Default, {VK_SHIFT}},
@@ -714,7 +728,7 @@ TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
         const size_t before = fake::WinEvents().size();
         const CallMark mark;
         const LRESULT answer = Send(window, each.message, each.key, keyData);
-        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
         const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
         const std::vector<fake::Call> all = mark.CallsSince();
         const bool cuesAsked =
@@ -779,7 +793,7 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
         const size_t drawnBefore = fake::Drawings().size();
         const CallMark mark;
         way.select(client.get());
-        EXPECT_EQ(g_app.selectedStrip.load(), 2);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), 2);
         std::vector<std::string> calls;
         for (const fake::Call& call : mark.CallsSince()) {
             if (!IsFocusCueRequest(call)) {  // a key asks for the cues besides
@@ -847,7 +861,9 @@ TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
         {"Right, with the focus",
          [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
          {{SELECTION, 5}, {STATE, 4}, {STATE, 5}, {FOCUS, 5}}},
-        {"a click, with the focus", [&] { Click(window, 60, 30); }, {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
+        {"a click, with the focus",
+         [&] { Click(window, 60, 30); },
+         {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
         {"accSelect taking the focus of child 3, with the focus",
          [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); },
          {{SELECTION, 3}, {STATE, 1}, {STATE, 3}, {FOCUS, 3}}},
@@ -872,7 +888,9 @@ TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
          {{REORDER, CHILDID_SELF}, {NAME, CHILDID_SELF}, {FOCUS, 2}}},
         {"the poll while it stays", [&] { Send(window, WM_TIMER, IDT_PARAM_POLL); }, {}},
         {"the window loses the focus", [&] { Send(window, WM_KILLFOCUS); }, {}},
-        {"Right, without the focus", [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {{SELECTION, 3}, {STATE, 2}, {STATE, 3}}},
+        {"Right, without the focus",
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {{SELECTION, 3}, {STATE, 2}, {STATE, 3}}},
         {"the mixer goes away, without the focus",
          [&] {
              g_fakeMixer.dirtyAfter = -1;
@@ -915,12 +933,13 @@ TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
         }
         g_fakeMixer.dirtyAfter = -1;
         Send(window, WM_TIMER, IDT_PARAM_POLL);
-        EXPECT_EQ(ClientEventsSince(window, before), std::vector<Event>{}) << "four polls that find it, one that loses it";
+        EXPECT_EQ(ClientEventsSince(window, before), std::vector<Event>{})
+            << "four polls that find it, one that loses it";
         g_fakeMixer.typeResult = 0;
         g_fakeMixer.type = 2;
         g_fakeMixer.dirtyAfter = 0;
         Send(window, WM_TIMER, IDT_PARAM_POLL);
-        ASSERT_EQ(g_app.stripCount.load(), 5) << "back to five strips for the next case";
+        ASSERT_EQ(g_app.link.stripCount.load(), 5) << "back to five strips for the next case";
     }
 }
 
@@ -959,51 +978,90 @@ TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasThe
     const Case cases[] = {
         {"the focus comes", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
         {"a paint with the focus", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_PAINT); }, {"204,14,281,56"}},
-        {"Right with the focus: on the strip reached", &STRIP_LAYOUT_TYPE2, 2, 0,
-         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); }, {"299,14,376,56"}},
-        {"a selection out of range: on the first strip, where the tone plays", &STRIP_LAYOUT_TYPE1, 6, 0,
-         [&] { Send(window, WM_PAINT); }, {"14,14,91,56"}},
-        {"the focus goes: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
+        {"Right with the focus: on the strip reached",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {"299,14,376,56"}},
+        {"a selection out of range: on the first strip, where the tone plays",
+         &STRIP_LAYOUT_TYPE1,
+         6,
+         0,
+         [&] { Send(window, WM_PAINT); },
+         {"14,14,91,56"}},
+        {"the focus goes: the row is drawn again without it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
          [&] {
              const size_t drawn = fake::Drawings().size();
              Send(window, WM_KILLFOCUS);
              EXPECT_GT(fake::Drawings().size(), drawn) << "the row drawn again, over the rectangle";
          },
          {}},
-        {"a paint without the focus", &STRIP_LAYOUT_TYPE2, 2, 0,
+        {"a paint without the focus",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
          [&] {
              Send(window, WM_KILLFOCUS);
              Send(window, WM_PAINT);
          },
          {}},
-        {"the focus comes while the cues are hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
-         [&] { Send(window, WM_SETFOCUS); }, {}},
-        {"hidden access keys alone hide no focus", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEACCEL,
-         [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
-        {"the cues come: the row is drawn again with it", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+        {"the focus comes while the cues are hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_SETFOCUS); },
+         {}},
+        {"hidden access keys alone hide no focus",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEACCEL,
+         [&] { Send(window, WM_SETFOCUS); },
+         {"204,14,281,56"}},
+        {"the cues come: the row is drawn again with it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
          [&] {
              Send(window, WM_SETFOCUS);
              EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
                        fake::DefaultAnswer(WM_UPDATEUISTATE));
          },
          {"204,14,281,56"}},
-        {"the cues go: the row is drawn again without it", &STRIP_LAYOUT_TYPE2, 2, 0,
+        {"the cues go: the row is drawn again without it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
          [&] {
              Send(window, WM_UPDATEUISTATE, UIS_SET | (UISF_HIDEFOCUS << 16));
              Send(window, WM_PAINT);
          },
          {}},
-        {"a strip key while the cues are hidden shows them, on the strip reached", &STRIP_LAYOUT_TYPE2, 2,
-         UISF_HIDEFOCUS, [&] { Send(window, WM_KEYDOWN, VK_LEFT, 1); }, {"109,14,186,56"}},
-        {"a strip key held with Ctrl leaves them hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
+        {"a strip key while the cues are hidden shows them, on the strip reached",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_KEYDOWN, VK_LEFT, 1); },
+         {"109,14,186,56"}},
+        {"a strip key held with Ctrl leaves them hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
          [&] {
              fake::HoldKeys({VK_CONTROL});
              Send(window, WM_KEYDOWN, VK_LEFT, 1);
              fake::HoldKeys({});
          },
          {}},
-        {"another key leaves them hidden", &STRIP_LAYOUT_TYPE2, 2, UISF_HIDEFOCUS,
-         [&] { Send(window, WM_KEYDOWN, VK_SPACE, 1); }, {}},
+        {"another key leaves them hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_KEYDOWN, VK_SPACE, 1); },
+         {}},
         {"the banner has no strip to mark", nullptr, 0, 0, [&] { Send(window, WM_PAINT); }, {}},
     };
     for (const Case& each : cases) {
@@ -1022,7 +1080,8 @@ TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasThe
 TEST_F(AccessibleTest, ACueChangeWithoutTheFocusDrawsNothing) {
     Show(&STRIP_LAYOUT_TYPE2, 2);
     const CallMark mark;
-    EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)), fake::DefaultAnswer(WM_UPDATEUISTATE));
+    EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
+              fake::DefaultAnswer(WM_UPDATEUISTATE));
     EXPECT_EQ(mark.Since({"GetDC", "DefWindowProcA"}), std::vector<std::string>{"DefWindowProcA"});
 }
 
@@ -1041,8 +1100,8 @@ TEST_F(AccessibleTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
         Send(window, WM_KEYDOWN, '4', 1);
         poll(-1, 1);
         poll(0, 1);
-        ASSERT_EQ(g_app.stripCount.load(), 3);
-        ASSERT_EQ(g_app.selectedStrip.load(), 3) << "no buffer came between";
+        ASSERT_EQ(g_app.link.stripCount.load(), 3);
+        ASSERT_EQ(g_app.link.selectedStrip.load(), 3) << "no buffer came between";
     };
     struct Case {
         const char* name;
@@ -1051,7 +1110,9 @@ TEST_F(AccessibleTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
         std::vector<Event> events;
     };
     const Case cases[] = {
-        {"Right", VK_RIGHT, 1,
+        {"Right",
+         VK_RIGHT,
+         1,
          {{EVENT_OBJECT_SELECTION, 2}, {EVENT_OBJECT_STATECHANGE, 1}, {EVENT_OBJECT_STATECHANGE, 2}}},
         {"Left", VK_LEFT, 3, {}},
     };
@@ -1064,7 +1125,7 @@ TEST_F(AccessibleTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
         EXPECT_EQ(state.lVal, PLAYING_STATE) << "strip 0 is where the tone plays";
         const size_t before = fake::WinEvents().size();
         Send(window, WM_KEYDOWN, each.key, 1);
-        EXPECT_EQ(g_app.selectedStrip.load(), each.selectedAfter);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
         EXPECT_EQ(ClientEventsSince(window, before), each.events);
     }
 }
@@ -1077,7 +1138,7 @@ TEST_F(AccessibleTest, AfterWmDestroyTheObjectIsDisconnected) {
     Accessible client = ClientObject();
     Send(window, WM_DESTROY);
     destroyed = true;
-    EXPECT_EQ(g_app.accessible, nullptr);
+    EXPECT_EQ(g_app.accessible.object, nullptr);
 
     const CallMark mark;
     LONG count = -1;
@@ -1099,7 +1160,7 @@ TEST_F(AccessibleTest, AfterWmDestroyTheObjectIsDisconnected) {
     IDispatch* object = nullptr;
     EXPECT_EQ(client->get_accParent(&object), RPC_E_DISCONNECTED);
     EXPECT_EQ(client->get_accChild(Child(1), &object), RPC_E_DISCONNECTED);
-    EXPECT_EQ(g_app.selectedStrip.load(), 1);
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 1);
     EXPECT_EQ(mark.CallsSince().size(), 0u) << "no drawing, no event, no system call";
 
     EXPECT_EQ(client.release()->Release(), 0u) << "the client's was the last reference";

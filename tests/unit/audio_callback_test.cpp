@@ -140,7 +140,7 @@ protected:
     void SetUp() override {
         fake::Reset();
         InitTone(&app);
-        app.hwnd = window;
+        app.window.hwnd = window;
     }
     void TearDown() override {
         AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0);
@@ -152,16 +152,17 @@ protected:
     }
 
     void SetLayout(int32_t stripCount, const int32_t* firstChannels, int32_t selectedStrip) {
-        app.stripFirstChannel.store(firstChannels);
-        app.stripCount.store(stripCount);
-        app.selectedStrip.store(selectedStrip);
+        app.link.stripFirstChannel.store(firstChannels);
+        app.link.stripCount.store(stripCount);
+        app.link.selectedStrip.store(selectedStrip);
     }
 
     // The tone the next sampleCount samples should carry: silence without a table.
     std::vector<uint32_t> ExpectedTone(int32_t sampleCount) const {
         std::vector<uint32_t> tone(sampleCount > 0 ? sampleCount : 0, 0);
-        for (int32_t sample = 0; app.waveTable != nullptr && sample < sampleCount; ++sample) {
-            tone[sample] = Bits(app.toneGain * app.waveTable[(app.wavePosition + sample) % app.waveLength]);
+        for (int32_t sample = 0; app.tone.waveTable != nullptr && sample < sampleCount; ++sample) {
+            tone[sample] =
+                Bits(app.tone.toneGain * app.tone.waveTable[(app.tone.wavePosition + sample) % app.tone.waveLength]);
         }
         return tone;
     }
@@ -214,7 +215,7 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
         AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0);
         if (c.streamOpen) {
             Open(SAMPLE_RATE);
-            app.wavePosition = 47900;  // the buffer crosses the wrap point
+            app.tone.wavePosition = 47900;  // the buffer crosses the wrap point
         }
         SetLayout(c.stripCount, c.firstChannels, c.selectedStrip);
         rig.Fill(c.sampleCount);
@@ -227,7 +228,7 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
             }
         }
         const std::vector<uint32_t> tone = ExpectedTone(c.sampleCount);
-        const int32_t positionBefore = app.wavePosition;
+        const int32_t positionBefore = app.tone.wavePosition;
 
         EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0), 0);
 
@@ -249,8 +250,8 @@ TEST_F(AudioCallbackTest, InputBufferPutsTheToneIntoTheSelectedStripAndCopiesThe
         }
         EXPECT_EQ(wrongSamples, 0);
         const bool rendered = !c.untouched && c.toneChannel != NO_TONE && c.streamOpen && c.sampleCount > 0;
-        EXPECT_EQ(app.wavePosition, rendered ? (positionBefore + c.sampleCount) % SAMPLE_RATE : positionBefore);
-        EXPECT_EQ(app.selectedStrip.load(), c.selectedStripAfter);
+        EXPECT_EQ(app.tone.wavePosition, rendered ? (positionBefore + c.sampleCount) % SAMPLE_RATE : positionBefore);
+        EXPECT_EQ(app.link.selectedStrip.load(), c.selectedStripAfter);
     }
 }
 
@@ -259,10 +260,10 @@ TEST_F(AudioCallbackTest, BuffersTooNarrowForThePairPassThroughAndTheToneGoesOnW
     constexpr int32_t pairFirst = 26;  // strip 7 of eight
     constexpr int32_t channelCounts[] = {28, 27, 28, 0, 22, 1, 34, 27, 28};
     Open(SAMPLE_RATE);
-    app.wavePosition = SAMPLE_RATE - 150;  // the second buffer with the tone crosses the wrap point
+    app.tone.wavePosition = SAMPLE_RATE - 150;  // the second buffer with the tone crosses the wrap point
     SetLayout(8, TYPE3, 7);
-    const std::vector<float> table(app.waveTable, app.waveTable + SAMPLE_RATE);
-    int32_t position = app.wavePosition;
+    const std::vector<float> table(app.tone.waveTable, app.tone.waveTable + SAMPLE_RATE);
+    int32_t position = app.tone.wavePosition;
     for (size_t buffer = 0; buffer < std::size(channelCounts); ++buffer) {
         const int32_t channelCount = channelCounts[buffer];
         SCOPED_TRACE("buffer " + std::to_string(buffer) + " of " + std::to_string(channelCount) + " channels");
@@ -277,7 +278,7 @@ TEST_F(AudioCallbackTest, BuffersTooNarrowForThePairPassThroughAndTheToneGoesOnW
             for (int32_t sample = 0; sample < sampleCount; ++sample) {
                 uint32_t expected = GUARD_BITS;
                 if (toned && channel >= pairFirst && channel < pairFirst + 2) {
-                    expected = Bits(app.toneGain * table[(position + sample) % SAMPLE_RATE]);
+                    expected = Bits(app.tone.toneGain * table[(position + sample) % SAMPLE_RATE]);
                 } else if (channel < channelCount) {
                     expected = InputBits(channel, sample);
                 }
@@ -288,8 +289,8 @@ TEST_F(AudioCallbackTest, BuffersTooNarrowForThePairPassThroughAndTheToneGoesOnW
         if (toned) {
             position = (position + sampleCount) % SAMPLE_RATE;
         }
-        EXPECT_EQ(app.wavePosition, position);
-        EXPECT_EQ(app.selectedStrip.load(), 7);
+        EXPECT_EQ(app.tone.wavePosition, position);
+        EXPECT_EQ(app.link.selectedStrip.load(), 7);
     }
 }
 
@@ -300,15 +301,15 @@ TEST_F(AudioCallbackTest, AStripResetToZeroStaysThereUntilAClick) {
     rig.record()->channelCount = 12;
     AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0);
     AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0);
-    EXPECT_EQ(app.selectedStrip.load(), 0);
+    EXPECT_EQ(app.link.selectedStrip.load(), 0);
 
-    app.selectedStrip.store(1);
+    app.link.selectedStrip.store(1);
     rig.Fill(64);
     rig.record()->channelCount = 12;
     const std::vector<uint32_t> tone = ExpectedTone(64);
     AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0);
 
-    EXPECT_EQ(app.selectedStrip.load(), 1);
+    EXPECT_EQ(app.link.selectedStrip.load(), 1);
     EXPECT_EQ(Bits(rig.output(2)[63]), tone[63]);
     EXPECT_EQ(Bits(rig.output(0)[63]), InputBits(0, 63));
 }
@@ -338,7 +339,7 @@ TEST_F(AudioCallbackTest, AStreamOfBuffersCarriesOneUnbrokenWave) {
     constexpr int32_t buffers = 1000;  // ten seconds: the table wraps ten times
     Open(SAMPLE_RATE);
     SetLayout(5, TYPE2, 2);
-    std::vector<float> table(app.waveTable, app.waveTable + SAMPLE_RATE);
+    std::vector<float> table(app.tone.waveTable, app.tone.waveTable + SAMPLE_RATE);
     rig.record()->sampleCount = sampleCount;
     rig.record()->channelCount = 22;
 
@@ -346,7 +347,7 @@ TEST_F(AudioCallbackTest, AStreamOfBuffersCarriesOneUnbrokenWave) {
     for (int32_t buffer = 0; buffer < buffers; ++buffer) {
         EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, rig.record(), 0), 0);
         for (int32_t sample = 0; sample < sampleCount; ++sample) {
-            const float expected = app.toneGain * table[(buffer * sampleCount + sample) % SAMPLE_RATE];
+            const float expected = app.tone.toneGain * table[(buffer * sampleCount + sample) % SAMPLE_RATE];
             wrongSamples += Bits(rig.output(4)[sample]) != Bits(expected);
             wrongSamples += Bits(rig.output(5)[sample]) != Bits(expected);
             wrongSamples += Bits(rig.output(14)[sample]) != InputBits(14, sample);
@@ -355,44 +356,44 @@ TEST_F(AudioCallbackTest, AStreamOfBuffersCarriesOneUnbrokenWave) {
     AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0);
 
     EXPECT_EQ(wrongSamples, 0);
-    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveTable, nullptr);
 }
 
 TEST_F(AudioCallbackTest, OpenBuildsATableForTheRateAndCloseReleasesIt) {
     Open(44100);
-    ASSERT_NE(app.waveTable, nullptr);
-    EXPECT_EQ(app.waveLength, 44100);
-    EXPECT_EQ(app.wavePosition, 0);
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveLength, 44100);
+    EXPECT_EQ(app.tone.wavePosition, 0);
 
-    app.wavePosition = 999;
+    app.tone.wavePosition = 999;
     Open(96000);  // again, without a close in between
-    ASSERT_NE(app.waveTable, nullptr);
-    EXPECT_EQ(app.waveLength, 96000);
-    EXPECT_EQ(app.wavePosition, 0);
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveLength, 96000);
+    EXPECT_EQ(app.tone.wavePosition, 0);
 
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0), 0);
-    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveTable, nullptr);
 }
 
 TEST_F(AudioCallbackTest, OpenOrInputWithoutItsRecordChangesNothing) {
     Open(SAMPLE_RATE);
     SetLayout(3, TYPE1, 7);
-    const float* table = app.waveTable;
-    app.wavePosition = 5;
+    const float* table = app.tone.waveTable;
+    app.tone.wavePosition = 5;
 
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_OPEN, nullptr, 0), 0);
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, nullptr, 0), 0);
 
-    EXPECT_EQ(app.waveTable, table);
-    EXPECT_EQ(app.waveLength, SAMPLE_RATE);
-    EXPECT_EQ(app.wavePosition, 5);
-    EXPECT_EQ(app.selectedStrip.load(), 7);
+    EXPECT_EQ(app.tone.waveTable, table);
+    EXPECT_EQ(app.tone.waveLength, SAMPLE_RATE);
+    EXPECT_EQ(app.tone.wavePosition, 5);
+    EXPECT_EQ(app.link.selectedStrip.load(), 7);
 }
 
 TEST_F(AudioCallbackTest, RestartPostsOneStartCommandToTheWindow) {
     Open(SAMPLE_RATE);
     SetLayout(5, TYPE2, 2);
-    app.wavePosition = 5;
+    app.tone.wavePosition = 5;
 
     EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_RESTART, nullptr, 0), 0);
 
@@ -402,16 +403,16 @@ TEST_F(AudioCallbackTest, RestartPostsOneStartCommandToTheWindow) {
     EXPECT_EQ(posts[0].message, static_cast<UINT>(WM_COMMAND));
     EXPECT_EQ(posts[0].wParam, static_cast<WPARAM>(CMD_START_AUDIO));
     EXPECT_EQ(posts[0].lParam, 0);
-    EXPECT_NE(app.waveTable, nullptr);
-    EXPECT_EQ(app.wavePosition, 5);
-    EXPECT_EQ(app.selectedStrip.load(), 2);
+    EXPECT_NE(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.wavePosition, 5);
+    EXPECT_EQ(app.link.selectedStrip.load(), 2);
 }
 
 TEST_F(AudioCallbackTest, UnknownCommandsChangeNothingAndAnswerZero) {
     Open(SAMPLE_RATE);
     SetLayout(3, TYPE1, 7);
-    app.wavePosition = 5;
-    const float* table = app.waveTable;
+    app.tone.wavePosition = 5;
+    const float* table = app.tone.waveTable;
     AudioInfo info{8000};
     for (int32_t command : {0, 4, 9, 11, -1}) {
         SCOPED_TRACE("command " + std::to_string(command));
@@ -421,10 +422,10 @@ TEST_F(AudioCallbackTest, UnknownCommandsChangeNothingAndAnswerZero) {
         EXPECT_EQ(AudioCallback(&app, command, rig.record(), 0), 0);
         EXPECT_EQ(AudioCallback(&app, command, &info, 0), 0);
 
-        EXPECT_EQ(app.waveTable, table);
-        EXPECT_EQ(app.waveLength, SAMPLE_RATE);
-        EXPECT_EQ(app.wavePosition, 5);
-        EXPECT_EQ(app.selectedStrip.load(), 7);
+        EXPECT_EQ(app.tone.waveTable, table);
+        EXPECT_EQ(app.tone.waveLength, SAMPLE_RATE);
+        EXPECT_EQ(app.tone.wavePosition, 5);
+        EXPECT_EQ(app.link.selectedStrip.load(), 7);
         EXPECT_EQ(Bits(rig.output(0)[0]), GUARD_BITS);
     }
     EXPECT_TRUE(fake::Posts().empty());

@@ -145,7 +145,7 @@ TEST_F(ClientTest, EachFailedStartTellsWhyAndTheStopCallsOnlyWhatWasBound) {
 TEST_F(ClientTest, StartRunsItsStepsInOrderAndRegistersTheCallbackLast) {
     InstallFakeMixer();
     g_fakeMixer.type = 3;
-    app.selectedStrip.store(5);
+    app.link.selectedStrip.store(5);
 
     const CallMark mark;
     EXPECT_EQ(StartClient(&app, TestWindow()), 1);
@@ -156,11 +156,11 @@ TEST_F(ClientTest, StartRunsItsStepsInOrderAndRegistersTheCallbackLast) {
                                         "CreateBrushIndirect", "LoadLibraryExA", "OLXR_Login", "OLXR_IsParametersDirty",
                                         "OLXR_GetOndaluxType", "InvalidateRect", "OLXR_AudioCallbackRegister"}));
 
-    EXPECT_EQ(app.hwnd, TestWindow());
-    EXPECT_EQ(std::bit_cast<uint32_t>(app.toneFrequency), 0x435C0000u);
-    EXPECT_EQ(app.selectedStrip.load(), 0) << "the tone defaults select the first strip";
-    EXPECT_EQ(app.mixerType, 3);
-    EXPECT_EQ(app.stripCount.load(), 8) << "the first layout is in place before the callback can run";
+    EXPECT_EQ(app.window.hwnd, TestWindow());
+    EXPECT_EQ(std::bit_cast<uint32_t>(app.tone.toneFrequency), 0x435C0000u);
+    EXPECT_EQ(app.link.selectedStrip.load(), 0) << "the start selects the first strip";
+    EXPECT_EQ(app.link.mixerType, 3);
+    EXPECT_EQ(app.link.stripCount.load(), 8) << "the first layout is in place before the callback can run";
 
     EXPECT_EQ(g_fakeMixer.registeredMode, AUDIO_MODE_INPUT_INSERT);
     EXPECT_EQ(g_fakeMixer.registeredCallback, &AudioCallback);
@@ -225,14 +225,14 @@ TEST_F(ClientTest, FirstPollReadsTheTypeOnlyWhenItAnswersZero) {
         SCOPED_TRACE(each.name);
         ResetProcess();
         ResetAppState(&app);
-        app.mixerType = each.typeBefore;  // a non-zero answer must clear whatever was there
+        app.link.mixerType = each.typeBefore;  // a non-zero answer must clear whatever was there
         InstallFakeMixer();
         g_fakeMixer.dirtyAnswers = {each.answer};
         g_fakeMixer.type = 3;
 
         EXPECT_EQ(StartClient(&app, TestWindow()), 1);
-        EXPECT_EQ(app.mixerType, each.mixerType);
-        EXPECT_EQ(app.stripCount.load(), each.stripCount);
+        EXPECT_EQ(app.link.mixerType, each.mixerType);
+        EXPECT_EQ(app.link.stripCount.load(), each.stripCount);
         EXPECT_EQ(fake::Invalidations().size(), each.invalidations);
         EXPECT_EQ(fake::CallNamesAmong({"OLXR_GetOndaluxType"}).size(), each.answer == 0 ? 1u : 0u);
         EXPECT_EQ(fake::CallNamesAmong({"OLXR_AudioCallbackRegister"}).size(), 1u);
@@ -245,9 +245,9 @@ TEST_F(ClientTest, StopLogsOutThenUnregistersThenDeletesTheDrawingResourcesAndNo
     ASSERT_EQ(StartClient(&app, TestWindow()), 1);
     AudioInfo info = {48000};
     AudioCallback(&app, AUDIO_CMD_OPEN, &info, 0);
-    ASSERT_NE(app.waveTable, nullptr);
-    const int32_t mixerType = app.mixerType;
-    const int32_t stripCount = app.stripCount.load();
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    const int32_t mixerType = app.link.mixerType;
+    const int32_t stripCount = app.link.stripCount.load();
 
     const CallMark mark;
     EXPECT_EQ(StopClient(&app), 1);
@@ -257,9 +257,9 @@ TEST_F(ClientTest, StopLogsOutThenUnregistersThenDeletesTheDrawingResourcesAndNo
                                      "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "DeleteObject",
                                      "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject"}));
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
-    EXPECT_NE(app.waveTable, nullptr) << "only the stream's close frees the table";
-    EXPECT_EQ(app.mixerType, mixerType);
-    EXPECT_EQ(app.stripCount.load(), stripCount);
+    EXPECT_NE(app.tone.waveTable, nullptr) << "only the stream's close frees the table";
+    EXPECT_EQ(app.link.mixerType, mixerType);
+    EXPECT_EQ(app.link.stripCount.load(), stripCount);
     EXPECT_NE(g_remoteApi.libraryModule, nullptr) << "the library stays loaded";
 }
 

@@ -102,7 +102,7 @@ protected:
         DeleteDrawingResources(&app);
         ResetAppState(&app);
         fake::SetWindowDpi(static_cast<UINT>(dpi));
-        app.hwnd = TestWindow();
+        app.window.hwnd = TestWindow();
         InitTone(&app);
         CreateDrawingResources(&app);
         InstallLayout(&app, STRIP_LAYOUT_TYPE3);
@@ -153,7 +153,7 @@ TEST_F(DisplayScaleTest, FontRowStatusBoxAndSlotsFollowTheWindowsScale) {
     for (const ScaleCase& each : SCALES) {
         SCOPED_TRACE(each.dpi);
         StartAt(each.dpi);
-        const fake::GdiObjectInfo* font = fake::GdiObject(app.labelFont);
+        const fake::GdiObjectInfo* font = fake::GdiObject(app.view.labelFont);
         ASSERT_NE(font, nullptr);
         LOGFONTA expected = {};
         expected.lfHeight = each.fontHeight;
@@ -170,8 +170,8 @@ TEST_F(DisplayScaleTest, FontRowStatusBoxAndSlotsFollowTheWindowsScale) {
         }
         expectedRects.push_back(RectText(each.status));
         EXPECT_EQ(PaintedRects(), expectedRects);
-        EXPECT_EQ(RectText(app.stripRowRect), RectText(each.row));
-        EXPECT_EQ(RectText(app.statusRect), RectText(each.status));
+        EXPECT_EQ(RectText(app.view.stripRowRect), RectText(each.row));
+        EXPECT_EQ(RectText(app.view.statusRect), RectText(each.status));
         for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
             EXPECT_EQ(RectText(StripButtonRect(&app, slot)), expectedRects[slot])
                 << "the accessible location of " << slot;
@@ -236,7 +236,7 @@ TEST_F(DisplayScaleTest, TheDpiIsTheWindowsWhereWindowsTellsItElseTheScreens) {
         }
         fake::SetScreenDpi(each.screenDpi);
         StartAt(static_cast<int>(each.windowDpi));
-        EXPECT_EQ(fake::GdiObject(app.labelFont)->font.lfHeight, each.fontHeight);
+        EXPECT_EQ(fake::GdiObject(app.view.labelFont)->font.lfHeight, each.fontHeight);
         EXPECT_EQ(fake::CallNamesAmong({"GetModuleHandleA", "GetDpiForWindow", "GetDeviceCaps", "LoadLibraryA"}),
                   each.calls)
             << "user32 is looked up, never loaded";
@@ -253,7 +253,7 @@ TEST_F(DisplayScaleTest, AChangeOfScaleTakesTheSuggestedRectangleAndMakesTheFont
     HWND window = CreateMainWindowForTest();
     ASSERT_NE(window, nullptr);
     Send(window, WM_PAINT);
-    const HFONT oldFont = g_app.labelFont;
+    const HFONT oldFont = g_app.view.labelFont;
     const int liveBefore = fake::LiveGdiObjects();
     EXPECT_EQ(HitTestStrip(&g_app, 240, 35), 52);
 
@@ -269,9 +269,9 @@ TEST_F(DisplayScaleTest, AChangeOfScaleTakesTheSuggestedRectangleAndMakesTheFont
     EXPECT_EQ(positions[0].width, 1200);
     EXPECT_EQ(positions[0].height, 300);
     EXPECT_EQ(positions[0].flags, static_cast<UINT>(SWP_NOZORDER | SWP_NOACTIVATE));
-    EXPECT_NE(g_app.labelFont, oldFont);
+    EXPECT_NE(g_app.view.labelFont, oldFont);
     EXPECT_TRUE(fake::GdiObject(oldFont)->deleted);
-    EXPECT_EQ(fake::GdiObject(g_app.labelFont)->font.lfHeight, 36);
+    EXPECT_EQ(fake::GdiObject(g_app.view.labelFont)->font.lfHeight, 36);
     EXPECT_EQ(fake::LiveGdiObjects(), liveBefore) << "one font in place of the other";
     const std::vector<fake::InvalidateRecord> invalidations = fake::Invalidations();
     ASSERT_FALSE(invalidations.empty());
@@ -281,18 +281,18 @@ TEST_F(DisplayScaleTest, AChangeOfScaleTakesTheSuggestedRectangleAndMakesTheFont
 
     fake::SetClientRect(SCALES[2].client);
     Send(window, WM_PAINT);
-    EXPECT_EQ(RectText(g_app.stripRowRect), RectText(SCALES[2].row));
-    EXPECT_EQ(RectText(g_app.statusRect), RectText(SCALES[2].status));
+    EXPECT_EQ(RectText(g_app.view.stripRowRect), RectText(SCALES[2].row));
+    EXPECT_EQ(RectText(g_app.view.statusRect), RectText(SCALES[2].status));
     EXPECT_EQ(RectText(StripButtonRect(&g_app, 1)), "(160,15,290,90)");
     Click(window, 225, 80);  // below the row of 100 %, inside the second button of 150 %
-    EXPECT_EQ(g_app.selectedStrip.load(), 1);
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 1);
 
     RECT back = {100, 50, 900, 250};
     Send(window, WM_DPICHANGED, (96u << 16) | 96u, reinterpret_cast<LPARAM>(&back));
-    EXPECT_EQ(fake::GdiObject(g_app.labelFont)->font.lfHeight, 24);
+    EXPECT_EQ(fake::GdiObject(g_app.view.labelFont)->font.lfHeight, 24);
     fake::SetClientRect(SCALES[0].client);
     Send(window, WM_PAINT);
-    EXPECT_EQ(RectText(g_app.stripRowRect), RectText(SCALES[0].row));
+    EXPECT_EQ(RectText(g_app.view.stripRowRect), RectText(SCALES[0].row));
 
     Send(window, WM_DESTROY);
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
@@ -456,9 +456,9 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
         fake::SetHighContrast(each.highContrast);
         Start();
         if (!each.mixer) {
-            g_app.stripCount.store(0);
+            g_app.link.stripCount.store(0);
         }
-        g_app.selectedStrip.store(1);
+        g_app.link.selectedStrip.store(1);
         const Look look = LookOfWindow(window);
         EXPECT_EQ(look.boxes, each.boxes);
         EXPECT_EQ(look.background, each.background);
@@ -470,7 +470,7 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
 // the tools are made again in the colours of now and the whole window redrawn.
 TEST_F(HighContrastTest, ASettingOrColourChangeRedrawsInTheColoursOfNow) {
     Start();
-    g_app.selectedStrip.store(1);
+    g_app.link.selectedStrip.store(1);
     struct Case {
         const char* name;
         UINT message;
@@ -488,7 +488,7 @@ TEST_F(HighContrastTest, ASettingOrColourChangeRedrawsInTheColoursOfNow) {
         SCOPED_TRACE(each.name);
         fake::SetHighContrast(each.highContrast);
         fake::SetSysColor(COLOR_HIGHLIGHT, each.highlight);
-        const ColorTool oldSelected = g_app.selectedTool;
+        const ColorTool oldSelected = g_app.view.selectedTool;
         const int liveBefore = fake::LiveGdiObjects();
         const size_t invalidationsBefore = fake::Invalidations().size();
         EXPECT_EQ(Send(window, each.message), 0);

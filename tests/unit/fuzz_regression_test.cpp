@@ -77,8 +77,8 @@ TEST_F(ExtremeClientRectTest, RowAndStatusBoxStopAtTheEndsOfTheRangeInsteadOfWra
     };
     for (const Case& each : cases) {
         Paint(each.client);
-        ExpectRect(g_app.stripRowRect, each.row, std::string(each.name) + ": row");
-        ExpectRect(g_app.statusRect, each.status, std::string(each.name) + ": status box");
+        ExpectRect(g_app.view.stripRowRect, each.row, std::string(each.name) + ": row");
+        ExpectRect(g_app.view.statusRect, each.status, std::string(each.name) + ": status box");
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ExtremeClientRectTest, SlotsOfARowAsWideAsTheRangeAreHitAndDrawnWhereThey
     EXPECT_EQ(HitTestStrip(&g_app, INT_MAX, top), -1);
 
     OnLeftButtonDown(&g_app, WINDOW, slot7Left, top);
-    EXPECT_EQ(g_app.selectedStrip.load(), 7);
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 7);
 }
 
 }  // namespace

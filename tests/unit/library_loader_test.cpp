@@ -61,7 +61,10 @@ TEST(LibraryLoader, WinMainRestrictsTheSearchBeforeAnythingElseAndLoadsOnlyTheMi
         std::string dllDirectory;  // SetDllDirectoryA's argument, empty when not called
     };
     const Case cases[] = {
-        {LOADERS[0], {"GetModuleHandleA", "GetProcAddress", "SetDefaultDllDirectories"}, LOAD_LIBRARY_SEARCH_SYSTEM32, ""},
+        {LOADERS[0],
+         {"GetModuleHandleA", "GetProcAddress", "SetDefaultDllDirectories"},
+         LOAD_LIBRARY_SEARCH_SYSTEM32,
+         ""},
         {LOADERS[1], {"GetModuleHandleA", "GetProcAddress", "SetDllDirectoryA"}, 0, "\"\""},
     };
     for (const Case& each : cases) {
@@ -90,8 +93,8 @@ TEST(LibraryLoader, WinMainRestrictsTheSearchBeforeAnythingElseAndLoadsOnlyTheMi
                 dllDirectories.push_back(call.detail);
             }
         }
-        EXPECT_EQ(dllDirectories, each.dllDirectory.empty() ? std::vector<std::string>{}
-                                                            : std::vector<std::string>{each.dllDirectory});
+        EXPECT_EQ(dllDirectories,
+                  each.dllDirectory.empty() ? std::vector<std::string>{} : std::vector<std::string>{each.dllDirectory});
         const std::vector<fake::LoadRecord> loads = fake::LibraryLoads();
         ASSERT_EQ(loads.size(), 1u) << "oleacc.dll is not loaded at start, nor anything else";
         EXPECT_EQ(loads[0].path, MIXER_LIBRARY);
@@ -217,9 +220,9 @@ TEST_P(OleaccTest, WithoutOleaccTheRequestGoesToDefWindowProcAndTheWindowWorksOn
 
         EXPECT_EQ(mark.Since({"LresultFromObject", "DefWindowProcA"}), std::vector<std::string>(2, "DefWindowProcA"));
         EXPECT_EQ(LoadsOf(SYSTEM_OLEACC).size(), 1u) << "tried once";
-        EXPECT_EQ(g_app.accessible, nullptr);
+        EXPECT_EQ(g_app.accessible.object, nullptr);
         Send(window, WM_KEYDOWN, VK_END, 0);
-        EXPECT_EQ(g_app.selectedStrip.load(), 4) << "the keys still move the tone";
+        EXPECT_EQ(g_app.link.selectedStrip.load(), 4) << "the keys still move the tone";
         Send(window, WM_DESTROY);
         window = nullptr;
     }

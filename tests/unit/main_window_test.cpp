@@ -58,7 +58,7 @@ protected:
 
 TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefault) {
     Start();
-    g_app.mixerType = 0;  // the start command then only waits
+    g_app.link.mixerType = 0;  // the start command then only waits
     struct Case {
         const char* name;
         UINT message;
@@ -128,9 +128,9 @@ TEST_F(MainWindowTest, ClickCoordinatesAreSignExtendedHalvesOfLParam) {
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.lParam);
-        g_app.selectedStrip.store(3);
+        g_app.link.selectedStrip.store(3);
         Send(window, WM_LBUTTONDOWN, 0, each.lParam);
-        EXPECT_EQ(g_app.selectedStrip.load(), each.selected);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selected);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, StartCommandWaitsThenStartsTheCallbackOnlyWhenAMixerTypeI
     const OLXR_AudioCallbackStartProc bound = g_remoteApi.OLXR_AudioCallbackStart;
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        g_app.mixerType = each.mixerType;
+        g_app.link.mixerType = each.mixerType;
         g_remoteApi.OLXR_AudioCallbackStart = each.startBound ? bound : nullptr;
         const size_t sleepsBefore = fake::Sleeps().size();
         const int startsBefore = g_fakeMixer.callbackStarts;
@@ -208,25 +208,25 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         ResetProcess();
         InstallFakeMixer();
         ASSERT_EQ(BindRemoteLibrary(), 0);
-        g_app.hwnd = stored;
+        g_app.window.hwnd = stored;
         if (each.before == Before::WithStrips) {
-            g_app.mixerType = 2;
+            g_app.link.mixerType = 2;
             InstallLayout(&g_app, STRIP_LAYOUT_TYPE2);
         } else if (each.before == Before::WithoutStrips) {
-            g_app.mixerType = 4;
-            g_app.stripFirstChannel.store(STRIP_LAYOUT_TYPE1.stripFirstChannel);
+            g_app.link.mixerType = 4;
+            g_app.link.stripFirstChannel.store(STRIP_LAYOUT_TYPE1.stripFirstChannel);
         }
-        g_app.selectedStrip.store(3);
-        const char* const* labelsBefore = g_app.stripLabels;
-        const int32_t* firstChannelsBefore = g_app.stripFirstChannel.load();
+        g_app.link.selectedStrip.store(3);
+        const char* const* labelsBefore = g_app.link.stripLabels;
+        const int32_t* firstChannelsBefore = g_app.link.stripFirstChannel.load();
         g_fakeMixer.dirtyAnswers = {each.answer};
         g_fakeMixer.typeResult = each.typeResult;
         g_fakeMixer.type = each.type;
 
         EXPECT_EQ(Send(timerWindow, WM_TIMER, IDT_PARAM_POLL), 0);
 
-        EXPECT_EQ(g_app.mixerType, each.mixerType);
-        EXPECT_EQ(g_app.stripCount.load(), each.stripCount);
+        EXPECT_EQ(g_app.link.mixerType, each.mixerType);
+        EXPECT_EQ(g_app.link.stripCount.load(), each.stripCount);
         const std::vector<fake::InvalidateRecord> invalidations = fake::Invalidations();
         ASSERT_EQ(invalidations.size(), each.invalidations);
         for (const fake::InvalidateRecord& invalidation : invalidations) {
@@ -244,10 +244,10 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         EXPECT_EQ(fake::CallNamesAmong({"OLXR_GetOndaluxType"}).size(),
                   each.before == Before::NoMixer && each.answer >= 0 ? 1u : 0u)
             << "the type is read only while no mixer is known";
-        EXPECT_EQ(g_app.selectedStrip.load(), 3);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), 3);
         if (each.mixerType == 0 && each.before != Before::NoMixer) {
-            EXPECT_EQ(g_app.stripLabels, labelsBefore) << "forgetting keeps the labels";
-            EXPECT_EQ(g_app.stripFirstChannel.load(), firstChannelsBefore) << "and the first channels";
+            EXPECT_EQ(g_app.link.stripLabels, labelsBefore) << "forgetting keeps the labels";
+            EXPECT_EQ(g_app.link.stripFirstChannel.load(), firstChannelsBefore) << "and the first channels";
         }
     }
 }
@@ -255,17 +255,17 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
 // A mixer that was away and comes back is read again and the callback restarted.
 TEST_F(MainWindowTest, MixerThatLeavesAndReturnsIsReadAgainAndRestarted) {
     Start();
-    ASSERT_EQ(g_app.mixerType, 2);
+    ASSERT_EQ(g_app.link.mixerType, 2);
     DispatchQueued();
     ASSERT_EQ(g_fakeMixer.callbackStarts, 1);
 
     g_fakeMixer.dirtyAnswers = {-1, 0};
     g_fakeMixer.type = 3;
     Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.mixerType, 0);
+    EXPECT_EQ(g_app.link.mixerType, 0);
     Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.mixerType, 3);
-    EXPECT_EQ(g_app.stripCount.load(), 8);
+    EXPECT_EQ(g_app.link.mixerType, 3);
+    EXPECT_EQ(g_app.link.stripCount.load(), 8);
     DispatchQueued();
     EXPECT_EQ(g_fakeMixer.callbackStarts, 2);
 }
@@ -275,13 +275,13 @@ TEST_F(MainWindowTest, MixerThatLeavesAndReturnsIsReadAgainAndRestarted) {
 TEST_F(MainWindowTest, MixerNotReadyAtStartIsPickedUpByTheFirstTick) {
     g_fakeMixer.dirtyAnswers = {1, 0};
     Start();
-    EXPECT_EQ(g_app.mixerType, 0);
+    EXPECT_EQ(g_app.link.mixerType, 0);
     DispatchQueued();
     EXPECT_EQ(g_fakeMixer.callbackStarts, 0);
     EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50});
 
     Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.mixerType, 2);
+    EXPECT_EQ(g_app.link.mixerType, 2);
     DispatchQueued();
     EXPECT_EQ(g_fakeMixer.callbackStarts, 1);
 }
@@ -296,10 +296,10 @@ TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartComm
     EXPECT_EQ(timers[0].id, IDT_PARAM_POLL);
     EXPECT_EQ(timers[0].elapse, 500u);
     EXPECT_FALSE(timers[0].hasTimerProc);
-    EXPECT_EQ(g_app.timerId, 77u) << "the timer is known by what SetTimer answered";
+    EXPECT_EQ(g_app.window.timerId, 77u) << "the timer is known by what SetTimer answered";
     const std::vector<fake::PostRecord> starts = StartAudioPosts();
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].window, g_app.hwnd);
+    EXPECT_EQ(starts[0].window, g_app.window.hwnd);
     EXPECT_EQ(starts[0].lParam, 0);
     EXPECT_EQ(fake::CallNamesAmong({"OLXR_AudioCallbackRegister", "SetTimer", "PostMessageA"}),
               (std::vector<std::string>{"OLXR_AudioCallbackRegister", "SetTimer", "PostMessageA"}));
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartComm
                                   "DeleteObject", "PostQuitMessage"}));
     EXPECT_EQ(fake::Timers().back().id, 77u);
     EXPECT_EQ(fake::Timers().back().window, window);
-    EXPECT_EQ(g_app.timerId, 0u);
+    EXPECT_EQ(g_app.window.timerId, 0u);
     EXPECT_EQ(fake::QueuedMessages().back().message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(fake::QueuedMessages().back().wParam, 0u);
 }
@@ -530,7 +530,7 @@ TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
 
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
 
-    EXPECT_EQ(g_app.selectedStrip.load(), 2) << "the click on the third button arrived";
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 2) << "the click on the third button arrived";
     EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
 
@@ -568,14 +568,14 @@ TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
 // and the next input buffer carries the tone in that strip's two channels.
 TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive) {
     Start();
-    ASSERT_EQ(g_app.stripCount.load(), 5);
+    ASSERT_EQ(g_app.link.stripCount.load(), 5);
     Send(window, WM_PAINT);
-    const RECT row = g_app.stripRowRect;
+    const RECT row = g_app.view.stripRowRect;
     const LONG slotWidth = (row.right - row.left) / STRIP_SLOTS;
     const int x = row.left + 2 * slotWidth + slotWidth / 2;
     ASSERT_EQ(HitTestStrip(&g_app, x, 35), 52);
     Click(window, x, 35);
-    EXPECT_EQ(g_app.selectedStrip.load(), 2);
+    EXPECT_EQ(g_app.link.selectedStrip.load(), 2);
 
     const OLXR_AudioCallbackProc callback = g_fakeMixer.registeredCallback;
     void* const user = g_fakeMixer.registeredUser;

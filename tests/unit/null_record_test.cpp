@@ -58,6 +58,12 @@ TEST(NullRecord, EachFunctionAnswersMinusOneWhereItHasAResultAndChangesNothing) 
          },
          false},
         {"SelectStrip", [&] { return SelectStrip(nullptr, window, 0); }, true},
+        {"ResetStripSelection",
+         [] {
+             ResetStripSelection(nullptr);
+             return 0;
+         },
+         false},
         {"OnKeyDown, for a strip key and for another",
          [&] { return static_cast<int>(OnKeyDown(nullptr, window, VK_RIGHT, 1) + OnKeyDown(nullptr, window, 'A', 1)); },
          false},

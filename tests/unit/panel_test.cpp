@@ -119,14 +119,14 @@ protected:
         const size_t before = fake::Drawings().size();
         Paint();
         const std::vector<fake::DrawRecord> all = fake::Drawings();
-        return Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.labelFont);
+        return Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.view.labelFont);
     }
 
     AppState app{};
 };
 
 TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
-    const fake::GdiObjectInfo* font = fake::GdiObject(app.labelFont);
+    const fake::GdiObjectInfo* font = fake::GdiObject(app.view.labelFont);
     ASSERT_NE(font, nullptr);
     LOGFONTA expected = {};
     expected.lfHeight = 24;
@@ -139,8 +139,8 @@ TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
         const ColorTool& tool;
         COLORREF color;
     };
-    for (const Tool& each : {Tool{"frame", app.frameTool, FRAME}, Tool{"strip", app.stripTool, STRIP},
-                             Tool{"selected", app.selectedTool, SELECTED}}) {
+    for (const Tool& each : {Tool{"frame", app.view.frameTool, FRAME}, Tool{"strip", app.view.stripTool, STRIP},
+                             Tool{"selected", app.view.selectedTool, SELECTED}}) {
         SCOPED_TRACE(each.name);
         const fake::GdiObjectInfo* pen = fake::GdiObject(each.tool.pen);
         const fake::GdiObjectInfo* brush = fake::GdiObject(each.tool.brush);
@@ -163,8 +163,8 @@ TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
 TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionDoesNothing) {
     EXPECT_EQ(DeleteDrawingResources(&app), 0);
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
-    EXPECT_EQ(app.labelFont, nullptr);
-    for (const ColorTool* tool : {&app.frameTool, &app.stripTool, &app.selectedTool}) {
+    EXPECT_EQ(app.view.labelFont, nullptr);
+    for (const ColorTool* tool : {&app.view.frameTool, &app.view.stripTool, &app.view.selectedTool}) {
         EXPECT_EQ(tool->pen, nullptr);
         EXPECT_EQ(tool->brush, nullptr);
     }
@@ -206,16 +206,16 @@ TEST_F(PanelTest, PaintPlacesRowAndStatusBoxByTheClientArea) {
         SCOPED_TRACE(each.name);
         fake::SetClientRect(each.client);
         Paint();
-        EXPECT_EQ(RectText(app.stripRowRect), RectText(each.row));
-        EXPECT_EQ(RectText(app.statusRect), RectText(each.status));
+        EXPECT_EQ(RectText(app.view.stripRowRect), RectText(each.row));
+        EXPECT_EQ(RectText(app.view.statusRect), RectText(each.status));
     }
 }
 
 TEST_F(PanelTest, AClientRectangleThatCannotBeReadCountsAsAnEmptyOne) {
     fake::FailGetClientRect();
     Paint();
-    EXPECT_EQ(RectText(app.stripRowRect), "(10,10,-10,60)");
-    EXPECT_EQ(RectText(app.statusRect), "(10,90,-10,-20)");
+    EXPECT_EQ(RectText(app.view.stripRowRect), "(10,10,-10,60)");
+    EXPECT_EQ(RectText(app.view.statusRect), "(10,90,-10,-20)");
 }
 
 TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
@@ -268,7 +268,7 @@ TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         InstallLayout(&app, each.layout);
-        app.selectedStrip.store(each.selected);
+        app.link.selectedStrip.store(each.selected);
         std::vector<std::string> expected;
         for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
             expected.push_back(SlotBox780(slot, each.slots[slot].first, each.slots[slot].second));
@@ -292,8 +292,8 @@ TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
     const std::string banner = "(10,10,770,60) strip/frame '" + std::string(BANNER) + "' black";
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        app.stripLabels = each.labels;
-        app.stripCount.store(each.stripCount);
+        app.link.stripLabels = each.labels;
+        app.link.stripCount.store(each.stripCount);
         EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_780}));
     }
 }
@@ -318,8 +318,8 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        app.toneFrequency = each.frequency;
-        app.toneGain = each.gain;
+        app.tone.toneFrequency = each.frequency;
+        app.tone.toneGain = each.gain;
         const std::vector<std::string> boxes = PaintedBoxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back(), "(10,90,770,141) frame/frame '" + std::string(each.text) + "' grey");
@@ -427,7 +427,7 @@ TEST_F(PanelTest, ToolsThatCouldNotBeMadeStillLeaveEveryDeviceContextAsItWasFoun
         }
         EXPECT_EQ(CreateDrawingResources(&app), 0);
         InstallLayout(&app, STRIP_LAYOUT_TYPE2);
-        app.selectedStrip.store(1);
+        app.link.selectedStrip.store(1);
 
         HDC dc = GetDC(TestWindow());
         const fake::Selected found = fake::SelectedInto(dc);
@@ -439,7 +439,7 @@ TEST_F(PanelTest, ToolsThatCouldNotBeMadeStillLeaveEveryDeviceContextAsItWasFoun
         EXPECT_EQ(fake::Drawings().size(), 18u) << "every box is still drawn";
         Paint();
         OnLeftButtonDown(&app, TestWindow(), 240, 35);
-        EXPECT_EQ(app.selectedStrip.load(), 2);
+        EXPECT_EQ(app.link.selectedStrip.load(), 2);
         EXPECT_EQ(DeleteDrawingResources(&app), 0) << "with a painted context still open";
         ReleaseDC(TestWindow(), dc);
         EXPECT_EQ(fake::LiveGdiObjects(), 0);
@@ -514,11 +514,11 @@ TEST_F(PanelTest, ClickOnAStripButtonSelectsItsStrip) {
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         InstallLayout(&app, each.layout);
-        app.selectedStrip.store(1);
+        app.link.selectedStrip.store(1);
         Paint();
         const CallMark mark;
         OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.selectedStrip.load(), each.selected);
+        EXPECT_EQ(app.link.selectedStrip.load(), each.selected);
         EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
                   (std::vector<std::string>{"GetDC", "ReleaseDC"}));
     }
@@ -535,7 +535,7 @@ TEST_F(PanelTest, ClickRedrawsOnlyTheRowWithTheNewSelection) {
         SlotBox780(3, "strip", "V.IN1"), SlotBox780(4, "strip", "V.IN2"), SlotBox780(5, "frame", ""),
         SlotBox780(6, "frame", ""),      SlotBox780(7, "frame", ""),
     };
-    EXPECT_EQ(Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.labelFont), expected);
+    EXPECT_EQ(Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.view.labelFont), expected);
 }
 
 TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing) {
@@ -554,30 +554,30 @@ TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        app.stripCount.store(0);
-        app.stripLabels = nullptr;
+        app.link.stripCount.store(0);
+        app.link.stripLabels = nullptr;
         if (each.layout != nullptr) {
             InstallLayout(&app, *each.layout);
         }
-        app.selectedStrip.store(3);
+        app.link.selectedStrip.store(3);
         Paint();
         const CallMark mark;
         OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.selectedStrip.load(), 3);
+        EXPECT_EQ(app.link.selectedStrip.load(), 3);
         EXPECT_EQ(mark.CallsSince().size(), 0u);
     }
 }
 
 TEST_F(PanelTest, ClickBeforeTheFirstPaintHitsNothing) {
     InstallLayout(&app, STRIP_LAYOUT_TYPE3);
-    app.selectedStrip.store(3);
+    app.link.selectedStrip.store(3);
     for (int x : {-1, 0, 5, 10, 95}) {
         for (int y : {-1, 0, 5, 10, 30}) {
             EXPECT_EQ(HitTestStrip(&app, x, y), -1) << "(" << x << "," << y << ")";
             OnLeftButtonDown(&app, TestWindow(), x, y);
         }
     }
-    EXPECT_EQ(app.selectedStrip.load(), 3);
+    EXPECT_EQ(app.link.selectedStrip.load(), 3);
     EXPECT_EQ(fake::CallNamesAmong({"GetDC"}), std::vector<std::string>{});
 }
 

@@ -60,9 +60,9 @@ inline LRESULT Click(HWND window, int x, int y) {
 }
 
 inline void InstallLayout(AppState* app, const StripLayout& layout) {
-    app->stripLabels = layout.stripLabels;
-    app->stripFirstChannel.store(layout.stripFirstChannel, std::memory_order_release);
-    app->stripCount.store(layout.stripCount, std::memory_order_release);
+    app->link.stripLabels = layout.stripLabels;
+    app->link.stripFirstChannel.store(layout.stripFirstChannel, std::memory_order_release);
+    app->link.stripCount.store(layout.stripCount, std::memory_order_release);
 }
 
 // The main window class as WinMain registers it, then the window, whose

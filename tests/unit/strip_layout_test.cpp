@@ -82,22 +82,22 @@ protected:
         g_remoteApi = RemoteApi{};
         InstallFakeMixer();
         ASSERT_EQ(BindRemoteLibrary(), 0);
-        app.hwnd = window;
+        app.window.hwnd = window;
     }
 
     // The state a running mixer of the given type leaves.
     void Install(int32_t mixerType) {
         const StripLayout* layout = FindStripLayout(mixerType);
-        app.mixerType = mixerType;
-        app.stripLabels = layout->stripLabels;
-        app.stripFirstChannel.store(layout->stripFirstChannel);
-        app.stripCount.store(layout->stripCount);
+        app.link.mixerType = mixerType;
+        app.link.stripLabels = layout->stripLabels;
+        app.link.stripFirstChannel.store(layout->stripFirstChannel);
+        app.link.stripCount.store(layout->stripCount);
     }
 
     // What the poll does when the mixer goes away.
     void Forget() {
-        app.mixerType = 0;
-        app.stripCount.store(0);
+        app.link.mixerType = 0;
+        app.link.stripCount.store(0);
     }
 
     AppState app{};
@@ -141,14 +141,14 @@ TEST_F(RefreshStripLayoutTest, InstallsTheLayoutOfTheTypeRead) {
         RefreshStripLayout(&app, window);
 
         EXPECT_EQ(fake::CallNamesAmong({"OLXR_GetOndaluxType"}).size(), 1u);
-        EXPECT_EQ(app.mixerType, c.mixerTypeAfter);
-        EXPECT_EQ(app.stripFirstChannel.load(), c.firstChannelAfter);
+        EXPECT_EQ(app.link.mixerType, c.mixerTypeAfter);
+        EXPECT_EQ(app.link.stripFirstChannel.load(), c.firstChannelAfter);
         if (c.layoutAfter != nullptr) {
-            EXPECT_EQ(app.stripCount.load(), c.layoutAfter->stripCount);
-            EXPECT_EQ(app.stripLabels, c.layoutAfter->stripLabels);
+            EXPECT_EQ(app.link.stripCount.load(), c.layoutAfter->stripCount);
+            EXPECT_EQ(app.link.stripLabels, c.layoutAfter->stripLabels);
         } else {
-            EXPECT_EQ(app.stripCount.load(), 0);
-            EXPECT_EQ(app.stripLabels, nullptr);
+            EXPECT_EQ(app.link.stripCount.load(), 0);
+            EXPECT_EQ(app.link.stripLabels, nullptr);
         }
         const std::vector<fake::InvalidateRecord> invalidations = fake::Invalidations();
         ASSERT_EQ(invalidations.size(), c.invalidates ? 1u : 0u);
@@ -163,22 +163,22 @@ TEST_F(RefreshStripLayoutTest, InstallsTheLayoutOfTheTypeRead) {
 TEST_F(RefreshStripLayoutTest, AForgottenLayoutKeepsItsFirstChannelArray) {
     g_fakeMixer.type = 3;
     RefreshStripLayout(&app, window);
-    ASSERT_EQ(app.stripCount.load(), 8);
+    ASSERT_EQ(app.link.stripCount.load(), 8);
 
     Forget();
-    EXPECT_EQ(app.stripFirstChannel.load(), STRIP_LAYOUT_TYPE3.stripFirstChannel);
-    EXPECT_EQ(app.stripCount.load(), 0);
+    EXPECT_EQ(app.link.stripFirstChannel.load(), STRIP_LAYOUT_TYPE3.stripFirstChannel);
+    EXPECT_EQ(app.link.stripCount.load(), 0);
 
     g_fakeMixer.typeResult = -1;
     RefreshStripLayout(&app, window);
-    EXPECT_EQ(app.stripFirstChannel.load(), STRIP_LAYOUT_TYPE3.stripFirstChannel);
-    EXPECT_EQ(app.stripCount.load(), 0);
+    EXPECT_EQ(app.link.stripFirstChannel.load(), STRIP_LAYOUT_TYPE3.stripFirstChannel);
+    EXPECT_EQ(app.link.stripCount.load(), 0);
 
     g_fakeMixer.typeResult = 0;
     g_fakeMixer.type = 2;
     RefreshStripLayout(&app, window);
-    EXPECT_EQ(app.stripFirstChannel.load(), STRIP_LAYOUT_TYPE2.stripFirstChannel);
-    EXPECT_EQ(app.stripCount.load(), 5);
+    EXPECT_EQ(app.link.stripFirstChannel.load(), STRIP_LAYOUT_TYPE2.stripFirstChannel);
+    EXPECT_EQ(app.link.stripCount.load(), 5);
 }
 
 TEST_F(RefreshStripLayoutTest, ANullStateChangesNothing) {

@@ -75,46 +75,46 @@ protected:
 TEST(InitToneTest, SetsTheDefaultsOverWhateverWasThere) {
     AppState app{};
     float leftOver = 0.0f;
-    app.toneFrequency = 1.0f;
-    app.toneGain = 2.0f;
-    app.selectedStrip.store(6);
-    app.waveTable = &leftOver;
-    app.waveLength = 44100;
-    app.wavePosition = 17;
+    app.tone.toneFrequency = 1.0f;
+    app.tone.toneGain = 2.0f;
+    app.link.selectedStrip.store(6);
+    app.tone.waveTable = &leftOver;
+    app.tone.waveLength = 44100;
+    app.tone.wavePosition = 17;
 
     InitTone(&app);
 
-    EXPECT_EQ(Bits(app.toneFrequency), 0x435C0000u);
-    EXPECT_EQ(Bits(app.toneGain), 0x3DCCCCCDu);
-    EXPECT_EQ(app.selectedStrip.load(), 0);
-    EXPECT_EQ(app.waveTable, nullptr);
-    EXPECT_EQ(app.waveLength, 0);
-    EXPECT_EQ(app.wavePosition, 0);
+    EXPECT_EQ(Bits(app.tone.toneFrequency), 0x435C0000u);
+    EXPECT_EQ(Bits(app.tone.toneGain), 0x3DCCCCCDu);
+    EXPECT_EQ(app.link.selectedStrip.load(), 6) << "the selection is the panel's to reset";
+    EXPECT_EQ(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveLength, 0);
+    EXPECT_EQ(app.tone.wavePosition, 0);
 }
 
 TEST_F(ToneTest, RateOf880HasAQuarterCycleStep) {
     BuildWaveTable(&app, 880);
 
-    ASSERT_NE(app.waveTable, nullptr);
-    EXPECT_EQ(app.waveLength, 880);
-    EXPECT_EQ(app.wavePosition, 0);
-    EXPECT_EQ(Bits(app.waveTable[0]), 0x00000000u);
-    EXPECT_EQ(Bits(app.waveTable[1]), 0x3F800000u);
-    EXPECT_EQ(Bits(app.waveTable[3]), 0xBF800000u);
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveLength, 880);
+    EXPECT_EQ(app.tone.wavePosition, 0);
+    EXPECT_EQ(Bits(app.tone.waveTable[0]), 0x00000000u);
+    EXPECT_EQ(Bits(app.tone.waveTable[1]), 0x3F800000u);
+    EXPECT_EQ(Bits(app.tone.waveTable[3]), 0xBF800000u);
 
-    app.wavePosition = 1;
+    app.tone.wavePosition = 1;
     EXPECT_EQ(Bits(Render(1)[0]), 0x3DCCCCCDu);
-    EXPECT_EQ(app.wavePosition, 2);
+    EXPECT_EQ(app.tone.wavePosition, 2);
 }
 
 TEST_F(ToneTest, RateOf528EndsOnTheNegationOfTheSecondEntry) {
     BuildWaveTable(&app, 528);
 
-    ASSERT_NE(app.waveTable, nullptr);
-    EXPECT_EQ(app.waveLength, 528);
-    EXPECT_EQ(Bits(app.waveTable[1]), 0x3F000000u);
-    EXPECT_EQ(Bits(app.waveTable[3]), 0x3F800000u);
-    EXPECT_EQ(Bits(app.waveTable[527]), 0xBF000000u);
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveLength, 528);
+    EXPECT_EQ(Bits(app.tone.waveTable[1]), 0x3F000000u);
+    EXPECT_EQ(Bits(app.tone.waveTable[3]), 0x3F800000u);
+    EXPECT_EQ(Bits(app.tone.waveTable[527]), 0xBF000000u);
 }
 
 struct TableError {
@@ -126,9 +126,9 @@ struct TableError {
 // exact phase, in float ulps; cycles is the frequency modulo the rate.
 TableError MeasureTableError(const AppState& app, int64_t cycles) {
     TableError error{0, -1};
-    for (int32_t i = 0; i < app.waveLength; ++i) {
+    for (int32_t i = 0; i < app.tone.waveLength; ++i) {
         const int64_t ulps =
-            FloatUlpsApart(app.waveTable[i], static_cast<float>(ExactToneSine(cycles, app.waveLength, i)));
+            FloatUlpsApart(app.tone.waveTable[i], static_cast<float>(ExactToneSine(cycles, app.tone.waveLength, i)));
         if (ulps > error.worstUlps) {
             error.worstUlps = ulps;
             error.worstIndex = i;
@@ -168,10 +168,10 @@ TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
     }
     for (int32_t rate : rates) {
         BuildWaveTable(&app, rate);
-        ASSERT_NE(app.waveTable, nullptr) << "rate " << rate;
+        ASSERT_NE(app.tone.waveTable, nullptr) << "rate " << rate;
         const TableError error = MeasureTableError(app, 220 % rate);
         EXPECT_LE(error.worstUlps, 1) << "rate " << rate << ", entry " << error.worstIndex << ": "
-                                      << app.waveTable[error.worstIndex];
+                                      << app.tone.waveTable[error.worstIndex];
     }
 }
 
@@ -182,12 +182,12 @@ TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
 TEST_F(ToneTest, EveryEntryHasTheBitsOfTheEntryWorkedOutFromItsOwnPhase) {
     for (int32_t rate : TABLE_RATES) {
         BuildWaveTable(&app, rate);
-        ASSERT_NE(app.waveTable, nullptr) << "rate " << rate;
+        ASSERT_NE(app.tone.waveTable, nullptr) << "rate " << rate;
         int mismatches = 0;
         for (int32_t i = 0; i < rate; ++i) {
             const uint32_t expected = Bits(ToneTableEntry(220, rate, i));
-            if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
-                ADD_FAILURE() << "rate " << rate << ", entry " << i << ": " << std::hex << Bits(app.waveTable[i])
+            if (Bits(app.tone.waveTable[i]) != expected && ++mismatches <= 3) {
+                ADD_FAILURE() << "rate " << rate << ", entry " << i << ": " << std::hex << Bits(app.tone.waveTable[i])
                               << " instead of " << expected;
             }
         }
@@ -202,9 +202,9 @@ TEST_F(ToneTest, AnyWholeFrequencyGivesEveryEntryWithinOneUlpOfTheSineOfItsExact
                                  48000.0f, 96011.0f, -220.0f, 16777216.0f, 1e30f,    -1e30f};
     for (float frequency : frequencies) {
         for (int32_t rate : {48000, 44100, 9973}) {
-            app.toneFrequency = frequency;
+            app.tone.toneFrequency = frequency;
             BuildWaveTable(&app, rate);
-            ASSERT_NE(app.waveTable, nullptr);
+            ASSERT_NE(app.tone.waveTable, nullptr);
             const long double cycles = std::fmod(static_cast<long double>(frequency), static_cast<long double>(rate));
             const TableError error = MeasureTableError(app, static_cast<int64_t>(cycles < 0 ? cycles + rate : cycles));
             EXPECT_LE(error.worstUlps, 1)
@@ -222,16 +222,16 @@ TEST_F(ToneTest, AFrequencyThatIsNotWholeGivesTheSineOfEachEntrysOwnPhaseProduct
     const float frequencies[] = {220.5f, 0.25f, 1e-3f, 19999.9f, -3.5f, 440.00003f, INFINITY, NAN};
     for (float frequency : frequencies) {
         for (int32_t rate : {44100, 48000, 96000}) {
-            app.toneFrequency = frequency;
+            app.tone.toneFrequency = frequency;
             BuildWaveTable(&app, rate);
-            ASSERT_NE(app.waveTable, nullptr);
+            ASSERT_NE(app.tone.waveTable, nullptr);
             const double step = (static_cast<double>(frequency) * 6.283185307179586) / static_cast<double>(rate);
             int mismatches = 0;
             for (int32_t i = 0; i < rate; ++i) {
                 const uint32_t expected = Bits(static_cast<float>(std::sin(static_cast<double>(i) * step)));
-                if (Bits(app.waveTable[i]) != expected && ++mismatches <= 3) {
+                if (Bits(app.tone.waveTable[i]) != expected && ++mismatches <= 3) {
                     ADD_FAILURE() << "frequency " << frequency << ", rate " << rate << ", entry " << i << ": "
-                                  << std::hex << Bits(app.waveTable[i]) << " instead of " << expected;
+                                  << std::hex << Bits(app.tone.waveTable[i]) << " instead of " << expected;
                 }
             }
             EXPECT_EQ(mismatches, 0) << "frequency " << frequency << ", rate " << rate;
@@ -241,16 +241,16 @@ TEST_F(ToneTest, AFrequencyThatIsNotWholeGivesTheSineOfEachEntrysOwnPhaseProduct
 
 TEST_F(ToneTest, RenderingAcrossTheEndWrapsToEntryZero) {
     BuildWaveTable(&app, 528);
-    ASSERT_NE(app.waveTable, nullptr);
-    app.wavePosition = 518;
+    ASSERT_NE(app.tone.waveTable, nullptr);
+    app.tone.wavePosition = 518;
 
     const std::vector<float> samples = Render(20);
 
     for (int32_t j = 0; j < 20; ++j) {
         const int32_t entry = j < 10 ? 518 + j : j - 10;
-        EXPECT_EQ(Bits(samples[j]), Bits(app.toneGain * app.waveTable[entry])) << "sample " << j;
+        EXPECT_EQ(Bits(samples[j]), Bits(app.tone.toneGain * app.tone.waveTable[entry])) << "sample " << j;
     }
-    EXPECT_EQ(app.wavePosition, 10);
+    EXPECT_EQ(app.tone.wavePosition, 10);
 }
 
 TEST_F(ToneTest, TwoHalfBuffersContinueTheWaveOfOneWholeBuffer) {
@@ -265,54 +265,54 @@ TEST_F(ToneTest, TwoHalfBuffersContinueTheWaveOfOneWholeBuffer) {
     for (size_t j = 0; j < whole.size(); ++j) {
         EXPECT_EQ(Bits(halves[j]), Bits(whole[j])) << "sample " << j;
     }
-    EXPECT_EQ(app.wavePosition, 512);
+    EXPECT_EQ(app.tone.wavePosition, 512);
 }
 
 // A position outside the table must not stall the audio thread: the wave
 // starts again at entry 0 and the buffer is filled as usual.
 TEST_F(ToneTest, APositionOutsideTheTableStartsAgainAtEntryZero) {
     BuildWaveTable(&app, 528);
-    ASSERT_NE(app.waveTable, nullptr);
+    ASSERT_NE(app.tone.waveTable, nullptr);
     for (int32_t outside : {528, 529, 100000, INT32_MAX, -1, INT32_MIN}) {
-        app.wavePosition = outside;
+        app.tone.wavePosition = outside;
 
         const std::vector<float> samples = Render(20);
 
         for (int32_t j = 0; j < 20; ++j) {
-            EXPECT_EQ(Bits(samples[j]), Bits(app.toneGain * app.waveTable[j]))
+            EXPECT_EQ(Bits(samples[j]), Bits(app.tone.toneGain * app.tone.waveTable[j]))
                 << "position " << outside << " sample " << j;
         }
-        EXPECT_EQ(app.wavePosition, 20) << "position " << outside;
+        EXPECT_EQ(app.tone.wavePosition, 20) << "position " << outside;
     }
 }
 
 TEST_F(ToneTest, ATableWithoutALengthRendersSilenceAndKeepsThePosition) {
     BuildWaveTable(&app, 528);
-    ASSERT_NE(app.waveTable, nullptr);
+    ASSERT_NE(app.tone.waveTable, nullptr);
     for (int32_t length : {0, -1, INT32_MIN}) {
-        app.waveLength = length;
-        app.wavePosition = 3;
+        app.tone.waveLength = length;
+        app.tone.wavePosition = 3;
 
         for (float sample : Render(16)) {
             EXPECT_EQ(Bits(sample), 0u) << "length " << length;
         }
-        EXPECT_EQ(app.wavePosition, 3) << "length " << length;
+        EXPECT_EQ(app.tone.wavePosition, 3) << "length " << length;
     }
 }
 
 TEST_F(ToneTest, WithoutATableRendersSilenceAndKeepsThePosition) {
-    app.wavePosition = 7;
-    app.waveLength = 48000;
+    app.tone.wavePosition = 7;
+    app.tone.waveLength = 48000;
 
     for (float sample : Render(64)) {
         EXPECT_EQ(Bits(sample), 0u);
     }
-    EXPECT_EQ(app.wavePosition, 7);
+    EXPECT_EQ(app.tone.wavePosition, 7);
 }
 
 TEST_F(ToneTest, ACountOfZeroOrLessWritesNothing) {
     BuildWaveTable(&app, 48000);
-    app.wavePosition = 100;
+    app.tone.wavePosition = 100;
     for (int32_t count : {0, -1, -512}) {
         std::vector<float> left = Guarded(4);
         std::vector<float> right = Guarded(4);
@@ -321,7 +321,7 @@ TEST_F(ToneTest, ACountOfZeroOrLessWritesNothing) {
             EXPECT_EQ(Bits(left[j]), GUARD_BITS) << "count " << count;
             EXPECT_EQ(Bits(right[j]), GUARD_BITS) << "count " << count;
         }
-        EXPECT_EQ(app.wavePosition, 100) << "count " << count;
+        EXPECT_EQ(app.tone.wavePosition, 100) << "count " << count;
     }
 }
 
@@ -329,8 +329,8 @@ TEST_F(ToneTest, ARateOfZeroOrLessLeavesNoTableAndSilence) {
     for (int32_t rate : {0, -1, -48000, INT32_MIN}) {
         BuildWaveTable(&app, 48000);
         BuildWaveTable(&app, rate);
-        EXPECT_EQ(app.waveTable, nullptr) << "rate " << rate;
-        EXPECT_EQ(app.wavePosition, 0) << "rate " << rate;
+        EXPECT_EQ(app.tone.waveTable, nullptr) << "rate " << rate;
+        EXPECT_EQ(app.tone.wavePosition, 0) << "rate " << rate;
         for (float sample : Render(8)) {
             EXPECT_EQ(Bits(sample), 0u) << "rate " << rate;
         }
@@ -340,23 +340,23 @@ TEST_F(ToneTest, ARateOfZeroOrLessLeavesNoTableAndSilence) {
 TEST_F(ToneTest, ARebuiltTableStartsAgainAtEntryZero) {
     BuildWaveTable(&app, 880);
     Render(101);
-    ASSERT_EQ(app.wavePosition, 101);
+    ASSERT_EQ(app.tone.wavePosition, 101);
 
     BuildWaveTable(&app, 880);
 
-    EXPECT_EQ(app.wavePosition, 0);
+    EXPECT_EQ(app.tone.wavePosition, 0);
     EXPECT_EQ(Bits(Render(2)[1]), 0x3DCCCCCDu);  // entry 1 is 1.0
 }
 
 TEST_F(ToneTest, FreeingLeavesNoTableAndSilence) {
     FreeWaveTable(&app);
-    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveTable, nullptr);
 
     BuildWaveTable(&app, 880);
-    app.wavePosition = 1;
+    app.tone.wavePosition = 1;
     FreeWaveTable(&app);
 
-    EXPECT_EQ(app.waveTable, nullptr);
+    EXPECT_EQ(app.tone.waveTable, nullptr);
     EXPECT_EQ(Bits(Render(1)[0]), 0u);
 }
 
@@ -389,15 +389,15 @@ TEST_F(ToneTest, RunsSplitAtTheWrapMatchThePerSampleLoopBitForBit) {
     const int32_t counts[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 64, 127, 256, 512, 1000, 4096};
     for (int32_t rate : rates) {
         BuildWaveTable(&app, rate);
-        ASSERT_NE(app.waveTable, nullptr);
+        ASSERT_NE(app.tone.waveTable, nullptr);
         const int32_t positions[] = {0, 1, rate / 3, rate / 2, rate - 17, rate - 5, rate - 1};
         for (int32_t start : positions) {
             if (start < 0 || start >= rate) {
                 continue;
             }
             for (int32_t count : counts) {
-                app.wavePosition = start;
-                ReferenceTone reference{app.waveTable, rate, start, app.toneGain};
+                app.tone.wavePosition = start;
+                ReferenceTone reference{app.tone.waveTable, rate, start, app.tone.toneGain};
                 std::vector<float> expectedLeft = Guarded(count);
                 std::vector<float> expectedRight = Guarded(count);
                 reference.Render(expectedLeft.data(), expectedRight.data(), count);
@@ -412,7 +412,7 @@ TEST_F(ToneTest, RunsSplitAtTheWrapMatchThePerSampleLoopBitForBit) {
                     mismatches += Bits(right[j]) != Bits(expectedRight[j]);
                 }
                 EXPECT_EQ(mismatches, 0) << "rate " << rate << " start " << start << " count " << count;
-                EXPECT_EQ(app.wavePosition, reference.position)
+                EXPECT_EQ(app.tone.wavePosition, reference.position)
                     << "rate " << rate << " start " << start << " count " << count;
             }
         }
