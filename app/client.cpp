@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "audio/audio_callback.h"
 #include "audio/tone.h"
 #include "host/remote_api.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr char INIT_ERROR_CAPTION[] = "Init Error";
 constexpr char CLIENT_NAME[] = "Harlune-Audio Pre-Fader Input Player Example";
 constexpr size_t CLIENT_NAME_SIZE = 64;
 constexpr size_t INIT_ERROR_TEXT_SIZE = 512;
@@ -24,11 +24,12 @@ void ShowInitError(HWND window, const char* text) {
     MessageBoxA(window, text, INIT_ERROR_CAPTION, MB_ICONERROR);
 }
 
-const char* BindFailureText(int32_t bindResult) {
-    if (bindResult == BIND_ERR_NOT_INSTALLED) {
-        return "Ondalux is not installed";
-    }
-    return "Failed To Link To OndaluxRemote.dll";
+void ShowStartError(HWND window, StartError error) {
+    ShowInitError(window, START_ERROR_TEXTS[error]);
+}
+
+StartError BindFailure(int32_t bindResult) {
+    return bindResult == BIND_ERR_NOT_INSTALLED ? START_ERROR_NOT_INSTALLED : START_ERROR_LINK_FAILED;
 }
 
 // The library writes the other client's name into our buffer and need not end it
@@ -36,7 +37,7 @@ const char* BindFailureText(int32_t bindResult) {
 void ShowInsertHeldBy(HWND window, const char* clientName) {
     char text[INIT_ERROR_TEXT_SIZE];
     const int nameLength = static_cast<int>(strnlen(clientName, CLIENT_NAME_SIZE));
-    std::snprintf(text, sizeof text, "Ondalux Input Insert already in use by:\n%.*s", nameLength, clientName);
+    std::snprintf(text, sizeof text, "%s\n%.*s", START_ERROR_TEXTS[START_ERROR_INSERT_IN_USE], nameLength, clientName);
     ShowInitError(window, text);
 }
 
@@ -69,11 +70,11 @@ int StartClient(AppState* app, HWND window) {
     CreateDrawingResources(app);
     const int32_t bindResult = BindRemoteLibrary();
     if (bindResult < 0) {
-        ShowInitError(window, BindFailureText(bindResult));
+        ShowStartError(window, BindFailure(bindResult));
         return 0;
     }
     if (g_remoteApi.OLXR_Login() < 0) {
-        ShowInitError(window, "Failed To Login");
+        ShowStartError(window, START_ERROR_LOGIN_FAILED);
         return 0;
     }
     ReadFirstStripLayout(app, window);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/client.h"
+#include "app/messages.h"
 #include "host/library_loader.h"
 #include "host/remote_api.h"
 #include "panel/accessible.h"
@@ -17,13 +18,6 @@
 AppState g_app;
 
 namespace {
-
-constexpr char INSTANCE_MUTEX_NAME[] = "Harlune-AudioPlaybackInOndaluxExample";
-constexpr char MAIN_CLASS_NAME[] = "MainWindowClass";
-constexpr char MAIN_WINDOW_TITLE[] = "Harlune-Audio Playback in Ondalux - Example -";
-constexpr char SORRY_CAPTION[] = "Sorry";
-constexpr int MAIN_WINDOW_WIDTH = 800;
-constexpr int MAIN_WINDOW_HEIGHT = 200;
 
 // The system's application icon and arrow cursor, by the numbers that
 // IDI_APPLICATION and IDC_ARROW stand for. Those macros go through
@@ -98,15 +92,15 @@ int RunMessageLoop() {
     return static_cast<int>(message.wParam);
 }
 
-void ShowSorry(const char* text) {
-    MessageBoxA(nullptr, text, SORRY_CAPTION, MB_ICONERROR);
+void ShowSorry(SorryError error) {
+    MessageBoxA(nullptr, SORRY_TEXTS[error], SORRY_CAPTION, MB_ICONERROR);
 }
 
 // The window, shown, and its message loop: the exit code of the program.
 int RunMainWindow(HINSTANCE instance) {
     HWND window = CreateMainWindow(instance);
     if (window == nullptr) {
-        ShowSorry("Failed to create window...");
+        ShowSorry(SORRY_WINDOW_NOT_CREATED);
         return 0;
     }
     ShowWindow(window, SW_SHOW);
@@ -180,7 +174,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return -1;
     }
     if (!RegisterMainWindowClass(instance)) {
-        ShowSorry("Failed to register main class...");
+        ShowSorry(SORRY_CLASS_NOT_REGISTERED);
         return 0;
     }
     // The window thread serves the accessible object to screen readers through COM,

@@ -11,26 +11,14 @@ RemoteApi g_remoteApi;
 
 namespace {
 
-const char UNINSTALL_ROOT[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char UNINSTALL_ENTRY[] = "Harlune:Ondalux {5E2C08B9-4471-2093}";
-const char UNINSTALL_VALUE[] = "UninstallString";
-const char LIBRARY_FILE[] = "\\OndaluxRemote.dll";
-
 constexpr size_t KEY_PATH_SIZE = 256;
 constexpr size_t VALUE_SIZE = 1024;
 constexpr size_t DIRECTORY_SIZE = 1024;
 constexpr size_t DIRECTORY_MAX_WRITTEN = 512;
 
-// The default view first, then the 32-bit one, then the native one. This
-// 32-bit program on 64-bit Windows reads the 32-bit view (WOW6432Node) with
-// both of the first two opens: Windows redirects its default-view open there,
-// where a 32-bit installer writes. Only KEY_WOW64_64KEY reaches the native
-// view, where a 64-bit installer writes. The second open matters for a 64-bit
-// build, whose default view is the native one. On 32-bit Windows there is one
-// view and the flags change nothing.
+// The first of the views, in their order, whose key opens.
 bool OpenUninstallKey(const char* keyPath, HKEY* key) {
-    const REGSAM viewsInOrder[] = {KEY_READ, KEY_READ | KEY_WOW64_32KEY, KEY_READ | KEY_WOW64_64KEY};
-    for (REGSAM access : viewsInOrder) {
+    for (REGSAM access : UNINSTALL_KEY_VIEWS) {
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, access, key) == ERROR_SUCCESS) {
             return true;
         }
@@ -184,7 +172,7 @@ int32_t BindRemoteLibrary(void) {
         return BIND_ERR_NOT_INSTALLED;
     }
     // The directory takes at most 512 bytes of the buffer, so the name always fits.
-    std::memcpy(path + std::strlen(path), LIBRARY_FILE, sizeof LIBRARY_FILE);
+    std::snprintf(path + std::strlen(path), sizeof path - std::strlen(path), "\\%s", LIBRARY_FILE_NAME);
 
     g_remoteApi.libraryModule = LoadMixerLibrary(path);
     if (g_remoteApi.libraryModule == nullptr) {

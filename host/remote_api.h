@@ -35,6 +35,24 @@ typedef int32_t(WINAPI* OLXR_AudioCallbackStartProc)(void);
 typedef int32_t(WINAPI* OLXR_AudioCallbackStopProc)(void);
 typedef int32_t(WINAPI* OLXR_AudioCallbackUnregisterProc)(void);
 
+// Where the mixer's installer leaves its folder: the value UNINSTALL_VALUE of
+// the key UNINSTALL_ROOT\UNINSTALL_ENTRY under HKEY_LOCAL_MACHINE, the full
+// path of its uninstaller; the library lies in that folder.
+inline constexpr char UNINSTALL_ROOT[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr char UNINSTALL_ENTRY[] = "Harlune:Ondalux {5E2C08B9-4471-2093}";
+inline constexpr char UNINSTALL_VALUE[] = "UninstallString";
+inline constexpr char LIBRARY_FILE_NAME[] = "OndaluxRemote.dll";
+
+// The registry views the key is looked for in, in this order, and read from
+// the first that has it. This 32-bit program on 64-bit Windows reads the
+// 32-bit view (WOW6432Node) with both of the first two opens: Windows
+// redirects its default-view open there, where a 32-bit installer writes.
+// Only KEY_WOW64_64KEY reaches the native view, where a 64-bit installer
+// writes. The second open matters for a 64-bit build, whose default view is
+// the native one. On 32-bit Windows there is one view and the flags change
+// nothing.
+inline constexpr REGSAM UNINSTALL_KEY_VIEWS[] = {KEY_READ, KEY_READ | KEY_WOW64_32KEY, KEY_READ | KEY_WOW64_64KEY};
+
 constexpr int32_t BIND_ERR_NOT_INSTALLED = -100;
 constexpr int32_t BIND_ERR_LOAD_FAILED = -101;
 

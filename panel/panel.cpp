@@ -22,7 +22,6 @@ constexpr LONG LABEL_FONT_WEIGHT = 800;
 constexpr char LABEL_FONT_FACE[] = "Arial";
 
 constexpr UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-constexpr char STATUS_FORMAT[] = "Play Stereo Sinus %0.1f Hz / %0.1f dB";
 
 // Below this gain the logarithm means nothing to a listener; the level then reads -100 dB.
 constexpr float SILENT_GAIN = 1e-5f;
@@ -216,25 +215,29 @@ void DeleteColorTools(AppState* app) {
 // The keys' answer when they name no strip at all, as opposed to one that is not present.
 constexpr int32_t NOT_A_STRIP_KEY = INT32_MIN;
 
-int32_t StripForKey(WPARAM key, int32_t current, int32_t stripCount) {
-    if (key >= '1' && key <= '8') {
-        return static_cast<int32_t>(key - '1');
-    }
-    if (key >= VK_NUMPAD1 && key <= VK_NUMPAD8) {
-        return static_cast<int32_t>(key - VK_NUMPAD1);
-    }
-    switch (key) {
-    case VK_LEFT:
+int32_t StripOfMove(StripMove move, int32_t place, int32_t current, int32_t stripCount) {
+    switch (move) {
+    case StripMove::Previous:
         return current - 1;
-    case VK_RIGHT:
+    case StripMove::Next:
         return current + 1;
-    case VK_HOME:
+    case StripMove::First:
         return 0;
-    case VK_END:
+    case StripMove::Last:
         return stripCount - 1;
-    default:
-        return NOT_A_STRIP_KEY;
+    case StripMove::Numbered:
+        return place;
     }
+    return NOT_A_STRIP_KEY;
+}
+
+int32_t StripForKey(WPARAM key, int32_t current, int32_t stripCount) {
+    for (const StripKey& stripKey : STRIP_KEYS) {
+        if (key >= stripKey.firstKey && key <= stripKey.lastKey) {
+            return StripOfMove(stripKey.move, static_cast<int32_t>(key - stripKey.firstKey), current, stripCount);
+        }
+    }
+    return NOT_A_STRIP_KEY;
 }
 
 // Held with a strip key, a modifier makes it some other command, none of the panel's.

@@ -11,7 +11,37 @@ struct AppState;
 constexpr int STRIP_SLOTS = 8;
 constexpr int STRIP_ID_BASE = 50;
 constexpr char BANNER_TEXT[] = "Ondalux Audio Component is not running... Launch Ondalux";
+// The status line: the tone's frequency in hertz, then its level in decibels.
+constexpr char STATUS_FORMAT[] = "Play Stereo Sinus %0.1f Hz / %0.1f dB";
 constexpr size_t STATUS_TEXT_SIZE = 128;
+
+// What a strip key does: the strip it moves the tone to, from the strip it is on.
+enum class StripMove {
+    Previous,  // the strip before, none before the first
+    Next,      // the strip after, none after the last
+    First,
+    Last,
+    Numbered,  // the key's place in its range: the first key the first strip
+};
+
+// The keys of the panel, as the key handler reads them: a range of virtual-key
+// codes (one key where the two are equal) and what each does. Its name is the
+// user guide's; a range is named "1 to N" (its strips) before it.
+struct StripKey {
+    WPARAM firstKey;
+    WPARAM lastKey;
+    StripMove move;
+    const char* name;
+};
+
+inline constexpr StripKey STRIP_KEYS[] = {
+    {VK_RIGHT, VK_RIGHT, StripMove::Next, "Right"},
+    {VK_LEFT, VK_LEFT, StripMove::Previous, "Left"},
+    {VK_HOME, VK_HOME, StripMove::First, "Home"},
+    {VK_END, VK_END, StripMove::Last, "End"},
+    {'1', '8', StripMove::Numbered, "on the top row"},
+    {VK_NUMPAD1, VK_NUMPAD8, StripMove::Numbered, "on the numeric keypad, Num Lock on"},
+};
 
 // Handed a null record, each of these changes nothing: those with a result answer -1.
 

@@ -4,26 +4,14 @@
 
 namespace {
 
-constexpr PanelPalette OWN_PALETTE = {
-    RGB(5, 5, 30),       // frame
-    RGB(10, 120, 150),   // strip
-    RGB(100, 240, 240),  // selected
-    RGB(0, 0, 0),        // label text
-    RGB(0, 0, 0),        // selected label text
-    RGB(200, 200, 200),  // status text
-    false,
-};
-
-// The user chose these colours for exactly these parts: a window's background,
-// a button and its text, a selection and its text, a window's text.
 PanelPalette SystemPalette() {
     PanelPalette palette;
-    palette.frame = GetSysColor(COLOR_WINDOW);
-    palette.strip = GetSysColor(COLOR_BTNFACE);
-    palette.selected = GetSysColor(COLOR_HIGHLIGHT);
-    palette.labelText = GetSysColor(COLOR_BTNTEXT);
-    palette.selectedText = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    palette.statusText = GetSysColor(COLOR_WINDOWTEXT);
+    palette.frame = GetSysColor(HIGH_CONTRAST_COLORS.frame);
+    palette.strip = GetSysColor(HIGH_CONTRAST_COLORS.strip);
+    palette.selected = GetSysColor(HIGH_CONTRAST_COLORS.selected);
+    palette.labelText = GetSysColor(HIGH_CONTRAST_COLORS.labelText);
+    palette.selectedText = GetSysColor(HIGH_CONTRAST_COLORS.selectedText);
+    palette.statusText = GetSysColor(HIGH_CONTRAST_COLORS.statusText);
     palette.highContrast = true;
     return palette;
 }

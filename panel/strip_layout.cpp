@@ -2,37 +2,11 @@
 // Window thread; FirstChannelArrayLength also runs on the audio thread.
 #include "panel/strip_layout.h"
 
-#include <iterator>
-
 #include "app/app_state.h"
 #include "host/remote_api.h"
 #include "panel/panel.h"
 
 namespace {
-
-// One string per label: every layout that shows a label points to the same text.
-const char LABEL_P_IN1[] = "P.IN1";
-const char LABEL_P_IN2[] = "P.IN2";
-const char LABEL_P_IN3[] = "P.IN3";
-const char LABEL_P_IN4[] = "P.IN4";
-const char LABEL_P_IN5[] = "P.IN5";
-const char LABEL_V_IN1[] = "V.IN1";
-const char LABEL_V_IN2[] = "V.IN2";
-const char LABEL_V_IN3[] = "V.IN3";
-
-const char* const TYPE1_LABELS[] = {LABEL_P_IN1, LABEL_P_IN2, LABEL_V_IN1};
-const char* const TYPE2_LABELS[] = {LABEL_P_IN1, LABEL_P_IN2, LABEL_P_IN3, LABEL_V_IN1, LABEL_V_IN2};
-const char* const TYPE3_LABELS[] = {LABEL_P_IN1, LABEL_P_IN2, LABEL_P_IN3, LABEL_P_IN4,
-                                    LABEL_P_IN5, LABEL_V_IN1, LABEL_V_IN2, LABEL_V_IN3};
-
-// "P.IN" strips span two channels, "V.IN" strips eight.
-const int32_t TYPE1_FIRST_CHANNELS[] = {0, 2, 4};
-const int32_t TYPE2_FIRST_CHANNELS[] = {0, 2, 4, 6, 14};
-const int32_t TYPE3_FIRST_CHANNELS[] = {0, 2, 4, 6, 8, 10, 18, 26};
-
-static_assert(std::size(TYPE1_LABELS) == std::size(TYPE1_FIRST_CHANNELS), "one label per strip");
-static_assert(std::size(TYPE2_LABELS) == std::size(TYPE2_FIRST_CHANNELS), "one label per strip");
-static_assert(std::size(TYPE3_LABELS) == std::size(TYPE3_FIRST_CHANNELS), "one label per strip");
 
 // Publishes the arrays before the count: a reader that sees the count with
 // acquire also sees an array at least as new (see the audio callback).
@@ -44,21 +18,8 @@ void InstallStripLayout(AppState* app, const StripLayout* layout) {
 
 }  // namespace
 
-const StripLayout STRIP_LAYOUT_TYPE1 = {static_cast<int32_t>(std::size(TYPE1_FIRST_CHANNELS)), TYPE1_LABELS,
-                                        TYPE1_FIRST_CHANNELS};
-const StripLayout STRIP_LAYOUT_TYPE2 = {static_cast<int32_t>(std::size(TYPE2_FIRST_CHANNELS)), TYPE2_LABELS,
-                                        TYPE2_FIRST_CHANNELS};
-const StripLayout STRIP_LAYOUT_TYPE3 = {static_cast<int32_t>(std::size(TYPE3_FIRST_CHANNELS)), TYPE3_LABELS,
-                                        TYPE3_FIRST_CHANNELS};
-
-namespace {
-
-const StripLayout* const KNOWN_LAYOUTS[] = {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE2, &STRIP_LAYOUT_TYPE3};
-
-}  // namespace
-
 const StripLayout* FindStripLayout(int32_t mixerType) {
-    if (mixerType < 1 || mixerType > static_cast<int32_t>(std::size(KNOWN_LAYOUTS))) {
+    if (mixerType < 1 || mixerType > KNOWN_MIXER_TYPES) {
         return nullptr;
     }
     return KNOWN_LAYOUTS[mixerType - 1];

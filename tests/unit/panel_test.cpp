@@ -221,7 +221,7 @@ TEST_F(PanelTest, AClientRectangleThatCannotBeReadCountsAsAnEmptyOne) {
 TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
     static const char* const GAP_LABELS[] = {"A", "", "C"};
     static const int32_t GAP_CHANNELS[] = {0, 2, 4};
-    const StripLayout gapLayout = {3, GAP_LABELS, GAP_CHANNELS};
+    const StripLayout gapLayout = {3, GAP_LABELS, GAP_CHANNELS, 0};
     struct Case {
         const char* name;
         const StripLayout& layout;
@@ -458,7 +458,7 @@ TEST_F(PanelTest, HitTestUsesTheInclusiveSlotBoundsOfTheLastPaint) {
         {104, 30, -1}, {105, 10, 51}, {190, 60, 51}, {700, 30, 57}, {760, 60, 57},
         {761, 30, -1}, {50, 9, -1},   {50, 61, -1},  {-5, 30, -1},  {775, 30, -1},
     };
-    const StripLayout noLayout = {0, nullptr, nullptr};
+    const StripLayout noLayout = {0, nullptr, nullptr, 0};
     for (const StripLayout* layout : {&noLayout, &STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3}) {
         SCOPED_TRACE("strip count " + std::to_string(layout->stripCount));
         InstallLayout(&app, *layout);
