@@ -387,8 +387,9 @@ TEST_F(AccessibleTest, NavigationWalksTheChildrenInOrder) {
     }
 }
 
-// Taking the focus or the selection on a strip is a click on its button; a
-// list of radio buttons has one selection, which cannot be extended, added to
+// Taking the selection of a strip is a click on its button, with the focus or
+// without; taking the focus alone moves nothing (the window has no focus here);
+// a list of radio buttons has one selection, which cannot be extended, added to
 // or taken away, and only strips can be selected.
 TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
     struct Case {
@@ -400,7 +401,7 @@ TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
     };
     const Case cases[] = {
         {"taking the selection", SELFLAG_TAKESELECTION, 3, S_OK, 2},
-        {"taking the focus", SELFLAG_TAKEFOCUS, 4, S_OK, 3},
+        {"taking the focus alone", SELFLAG_TAKEFOCUS, 4, S_FALSE, 0},
         {"taking both", SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, 5, S_OK, 4},
         {"no flag changes nothing", SELFLAG_NONE, 2, S_OK, 0},
         {"adding to the selection", SELFLAG_ADDSELECTION, 2, E_INVALIDARG, 0},
@@ -417,7 +418,7 @@ TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
         const size_t before = fake::WinEvents().size();
         EXPECT_EQ(client->accSelect(each.flags, Child(each.child)), each.result);
         EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
-        const bool selects = each.result == S_OK && each.flags != SELFLAG_NONE;
+        const bool selects = each.result == S_OK && (each.flags & SELFLAG_TAKESELECTION) != 0;
         EXPECT_EQ(fake::WinEvents().size() > before, selects);
     }
 }
@@ -781,8 +782,10 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
          [&](IAccessible* client) { EXPECT_EQ(client->accDoDefaultAction(Child(3)), S_OK); }},
         {"accSelect taking the selection of child 3",
          [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(3)), S_OK); }},
-        {"accSelect taking the focus of child 3",
-         [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); }},
+        {"accSelect taking the focus and the selection of child 3",
+         [&](IAccessible* client) {
+             EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(3)), S_OK);
+         }},
     };
     std::vector<std::string> clickCalls;
     std::vector<fake::DrawRecord> clickDrawing;
@@ -864,8 +867,11 @@ TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
         {"a click, with the focus",
          [&] { Click(window, 60, 30); },
          {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
-        {"accSelect taking the focus of child 3, with the focus",
-         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); },
+        {"accSelect taking the focus alone of child 3, with the focus: nothing moves",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_FALSE); },
+         {}},
+        {"accSelect taking the focus and the selection of child 3, with the focus",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(3)), S_OK); },
          {{SELECTION, 3}, {STATE, 1}, {STATE, 3}, {FOCUS, 3}}},
         {"the default action of child 2, with the focus",
          [&] { client->accDoDefaultAction(Child(2)); },

@@ -309,6 +309,7 @@ const COLORREF SYSTEM_BUTTON = RGB(4, 5, 6);
 const COLORREF SYSTEM_BUTTON_TEXT = RGB(252, 253, 254);
 const COLORREF SYSTEM_HIGHLIGHT = RGB(26, 235, 255);
 const COLORREF SYSTEM_HIGHLIGHT_TEXT = RGB(7, 8, 9);
+const COLORREF SYSTEM_GRAY_TEXT = RGB(128, 129, 130);
 
 void SetContrastTheme() {
     fake::SetSysColor(COLOR_WINDOW, SYSTEM_WINDOW);
@@ -317,6 +318,7 @@ void SetContrastTheme() {
     fake::SetSysColor(COLOR_BTNTEXT, SYSTEM_BUTTON_TEXT);
     fake::SetSysColor(COLOR_HIGHLIGHT, SYSTEM_HIGHLIGHT);
     fake::SetSysColor(COLOR_HIGHLIGHTTEXT, SYSTEM_HIGHLIGHT_TEXT);
+    fake::SetSysColor(COLOR_GRAYTEXT, SYSTEM_GRAY_TEXT);
 }
 
 std::string ColorName(COLORREF color) {
@@ -336,6 +338,7 @@ std::string ColorName(COLORREF color) {
         {SYSTEM_BUTTON_TEXT, "button-text"},
         {SYSTEM_HIGHLIGHT, "highlight"},
         {SYSTEM_HIGHLIGHT_TEXT, "highlight-text"},
+        {SYSTEM_GRAY_TEXT, "gray-text"},
     };
     for (const Named& each : names) {
         if (each.color == color) {
@@ -415,8 +418,8 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
     };
     const std::string own = "strip/frame black";
     const std::string ownEmpty = "frame/frame black";
-    const std::string system = "button/window button-text";
-    const std::string systemEmpty = "window/window button-text";
+    const std::string system = "button/button-text button-text";
+    const std::string systemEmpty = "window/gray-text button-text";
     const Case cases[] = {
         {"off: the panel's own colours",
          false,
@@ -427,14 +430,14 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
         {"on: buttons, the playing strip, the empty slots, the status line and the background in the user's colours",
          true,
          true,
-         {system, "highlight/window highlight-text", system, system, system, systemEmpty, systemEmpty, systemEmpty,
-          "window/window window-text"},
+         {system, "highlight/button-text highlight-text", system, system, system, systemEmpty, systemEmpty, systemEmpty,
+          "window/window-text window-text"},
          "window (0,0,780,161)",
          1},
         {"on, no mixer: the banner as a button",
          true,
          false,
-         {system, "window/window window-text"},
+         {system, "window/window-text window-text"},
          "window (0,0,780,161)",
          1},
         {"off, no mixer: the banner in teal",
@@ -479,9 +482,9 @@ TEST_F(HighContrastTest, ASettingOrColourChangeRedrawsInTheColoursOfNow) {
         std::string selectedBox;
     };
     const Case cases[] = {
-        {"high contrast switched on", WM_SETTINGCHANGE, true, SYSTEM_HIGHLIGHT, "highlight/window highlight-text"},
+        {"high contrast switched on", WM_SETTINGCHANGE, true, SYSTEM_HIGHLIGHT, "highlight/button-text highlight-text"},
         {"a colour of the theme changed", WM_SYSCOLORCHANGE, true, SYSTEM_WINDOW_TEXT,
-         "window-text/window highlight-text"},
+         "window-text/button-text highlight-text"},
         {"high contrast switched off", WM_SETTINGCHANGE, false, SYSTEM_HIGHLIGHT, "selected/frame black"},
     };
     for (const Case& each : cases) {

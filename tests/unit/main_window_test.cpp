@@ -59,6 +59,7 @@ protected:
 TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefault) {
     Start();
     g_app.link.mixerType = 0;  // the start command then only waits
+    const CallMark started;
     struct Case {
         const char* name;
         UINT message;
@@ -98,7 +99,7 @@ TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefau
         EXPECT_EQ(mark.Since(observed), each.calls);
     }
     std::vector<std::string> defaultArguments;
-    for (const fake::Call& call : fake::Calls()) {
+    for (const fake::Call& call : started.CallsSince()) {
         if (call.function == "DefWindowProcA") {
             defaultArguments.push_back(call.detail);
         }
@@ -306,11 +307,12 @@ TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartComm
 
     const CallMark mark;
     Destroy();
+    std::vector<std::string> expected = {"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister"};
+    expected.insert(expected.end(), 10, "DeleteObject");  // the font, three tools' pens and brushes, three outlines
+    expected.push_back("PostQuitMessage");
     EXPECT_EQ(
         mark.Since({"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "PostQuitMessage"}),
-        (std::vector<std::string>{"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
-                                  "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
-                                  "DeleteObject", "PostQuitMessage"}));
+        expected);
     EXPECT_EQ(fake::Timers().back().id, 77u);
     EXPECT_EQ(fake::Timers().back().window, window);
     EXPECT_EQ(g_app.window.timerId, 0u);
@@ -416,7 +418,7 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
             EXPECT_NE(call.detail.find("timeout=4294967295"), std::string::npos) << "INFINITE";
         }
         if (call.function == "ShowWindow") {
-            EXPECT_EQ(call.detail.substr(call.detail.find(' ')), " 5") << "SW_SHOW, not the show command given";
+            EXPECT_EQ(call.detail.substr(call.detail.find(' ')), " 3") << "the show command given";
         }
     }
 
@@ -447,7 +449,7 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
     EXPECT_EQ(windows[0].exStyle, 0u);
     EXPECT_EQ(windows[0].className, "MainWindowClass");
     EXPECT_EQ(windows[0].title, "Harlune-Audio Playback in Ondalux - Example -");
-    EXPECT_EQ(windows[0].style, 0x10CB0000u);
+    EXPECT_EQ(windows[0].style, 0x00CB0000u) << "made hidden, shown once it has its size";
     EXPECT_EQ(windows[0].x, CW_USEDEFAULT);
     EXPECT_EQ(windows[0].y, CW_USEDEFAULT);
     EXPECT_EQ(windows[0].width, 800);

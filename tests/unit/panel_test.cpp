@@ -154,10 +154,20 @@ TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
         EXPECT_EQ(brush->style, BS_SOLID);
         EXPECT_EQ(brush->color, each.color);
     }
+    // The outlines' pens, one pixel wide at 96 DPI, each drawn inside its box.
+    for (HPEN outline : {app.view.outlines.strip, app.view.outlines.status, app.view.outlines.empty}) {
+        const fake::GdiObjectInfo* pen = fake::GdiObject(outline);
+        ASSERT_NE(pen, nullptr);
+        EXPECT_EQ(pen->kind, fake::GdiKind::Pen);
+        EXPECT_EQ(pen->style, PS_INSIDEFRAME);
+        EXPECT_EQ(pen->width, 1);
+        EXPECT_EQ(pen->color, FRAME);
+    }
     EXPECT_EQ(fake::CallNamesAmong({"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect"}),
               (std::vector<std::string>{"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect", "CreatePen",
-                                        "CreateBrushIndirect", "CreatePen", "CreateBrushIndirect"}));
-    EXPECT_EQ(fake::LiveGdiObjects(), 7);
+                                        "CreateBrushIndirect", "CreatePen", "CreateBrushIndirect", "CreatePen",
+                                        "CreatePen", "CreatePen"}));
+    EXPECT_EQ(fake::LiveGdiObjects(), 10);
 }
 
 TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionDoesNothing) {
@@ -167,6 +177,9 @@ TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionD
     for (const ColorTool* tool : {&app.view.frameTool, &app.view.stripTool, &app.view.selectedTool}) {
         EXPECT_EQ(tool->pen, nullptr);
         EXPECT_EQ(tool->brush, nullptr);
+    }
+    for (HPEN outline : {app.view.outlines.strip, app.view.outlines.status, app.view.outlines.empty}) {
+        EXPECT_EQ(outline, nullptr);
     }
     const CallMark mark;
     EXPECT_EQ(DeleteDrawingResources(&app), 0);
