@@ -594,4 +594,48 @@ TEST_F(PanelTest, ClickBeforeTheFirstPaintHitsNothing) {
     EXPECT_EQ(fake::CallNamesAmong({"GetDC"}), std::vector<std::string>{});
 }
 
+// The focus rectangle sits as far inside the playing strip's button as 4
+// pixels at 96 DPI make at the window's scale (MulDiv rounding), the third of
+// five strips playing; each client area is the one Wine gives the window of
+// that scale, its button written out.
+TEST(FocusRectangle, ItSitsInsideThePlayingButtonAtEveryScale) {
+    struct Case {
+        UINT dpi;
+        RECT client;
+        RECT button;  // slot 2
+        std::string focus;
+    };
+    const Case cases[] = {
+        {96, {0, 0, 780, 161}, {200, 10, 285, 60}, "(204,14,281,56)"},
+        {120, {0, 0, 975, 201}, {249, 13, 354, 76}, "(254,18,349,71)"},
+        {144, {0, 0, 1194, 266}, {305, 15, 435, 90}, "(311,21,429,84)"},
+        {192, {0, 0, 1568, 334}, {402, 20, 573, 120}, "(410,28,565,112)"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.dpi) + " DPI");
+        ResetProcess();
+        InstallFakeMixer();
+        fake::SetWindowDpi(each.dpi);
+        fake::SetClientRect(each.client);
+        HWND window = CreateMainWindowForTest();
+        ASSERT_NE(window, nullptr);
+        g_app.link.selectedStrip.store(2);
+        Send(window, WM_PAINT);
+        EXPECT_EQ(RectText(StripButtonRect(&g_app, 2)), RectText(each.button));
+        const size_t before = fake::Drawings().size();
+        Send(window, WM_SETFOCUS);
+        std::vector<std::string> focusRectangles;
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        for (size_t i = before; i < all.size(); ++i) {
+            if (all[i].kind == fake::DrawKind::FocusRect) {
+                focusRectangles.push_back(RectText(all[i].rect));
+            }
+        }
+        EXPECT_EQ(focusRectangles, std::vector<std::string>{each.focus});
+        Send(window, WM_DESTROY);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+        EXPECT_EQ(fake::OpenDeviceContexts(), 0);
+    }
+}
+
 }  // namespace
