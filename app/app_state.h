@@ -45,6 +45,7 @@ struct PanelView {
     ColorTool frameTool;
     ColorTool stripTool;
     ColorTool selectedTool;
+    OutlinePens outlines;  // made for the scale and in the colours of the moment
     RECT stripRowRect;
     RECT statusRect;
     int32_t dpi;           // the scale the font and the rectangles are made for; 0 until the client start

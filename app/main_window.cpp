@@ -26,9 +26,11 @@ namespace {
 constexpr WORD SYSTEM_APPLICATION_ICON = 32512;
 constexpr WORD SYSTEM_ARROW_CURSOR = 32512;
 
-// No sizing border: the window is minimised and maximised, never dragged to a size.
-constexpr DWORD MAIN_WINDOW_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-static_assert(MAIN_WINDOW_STYLE == 0x10CB0000, "the main window's style");
+// No sizing border: the window is minimised and maximised, never dragged to a
+// size. Not WS_VISIBLE: it is shown once it has the size of its own scale.
+constexpr DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD MAIN_WINDOW_EX_STYLE = 0;
+static_assert(MAIN_WINDOW_STYLE == 0x00CB0000, "the main window's style");
 
 // The handle stays open and owned for the life of the process; the system drops
 // it at exit, and only then can another instance start.
@@ -58,15 +60,13 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 }
 
 // WM_CREATE, and with it the client start, runs inside this call. The window
-// does not exist yet, so its size is that of the system's scale, on whose
-// screen Windows opens it; moved to a screen of another scale, WM_DPICHANGED
-// brings the size Windows suggests there.
+// does not exist yet, so it is made, hidden, at the size of the system's scale.
 HWND CreateMainWindow(HINSTANCE instance) {
     const int dpi = ScreenDpi();
     const int width = ScaleToDpi(MAIN_WINDOW_WIDTH, dpi);
     const int height = ScaleToDpi(MAIN_WINDOW_HEIGHT, dpi);
     // clang-format off
-    return CreateWindowExA(0,                   // no extended style
+    return CreateWindowExA(MAIN_WINDOW_EX_STYLE,
                            MAIN_CLASS_NAME,
                            MAIN_WINDOW_TITLE,
                            MAIN_WINDOW_STYLE,
@@ -79,6 +79,23 @@ HWND CreateMainWindow(HINSTANCE instance) {
                            instance,
                            nullptr);            // no creation data
     // clang-format on
+}
+
+// Windows opens the window on a screen of its choice, whose scale need not be
+// the system's that it was made for, and sends no WM_DPICHANGED for that, as
+// nothing changed. So the hidden window takes the size of its own scale: the
+// client area of 100 % scaled, in the frame of that scale. Before Windows 10
+// 1607 every screen has the system's scale, and the size it was made with stays.
+// Moved to a screen of another scale later, WM_DPICHANGED brings the size
+// Windows suggests there.
+void FitToOwnScale(HWND window) {
+    const int dpi = OwnWindowDpi(window);
+    if (dpi == 0) {
+        return;
+    }
+    const FrameSize size =
+        FrameSizeForDpi(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT, MAIN_WINDOW_STYLE, MAIN_WINDOW_EX_STYLE, dpi);
+    SetWindowPos(window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Each message is translated before it is dispatched: without the translation
@@ -96,14 +113,17 @@ void ShowSorry(SorryError error) {
     MessageBoxA(nullptr, SORRY_TEXTS[error], SORRY_CAPTION, MB_ICONERROR);
 }
 
-// The window, shown, and its message loop: the exit code of the program.
-int RunMainWindow(HINSTANCE instance) {
+// The window, sized for its scale and shown as the program was started to
+// show (a shortcut set to run maximised, start /min), and its message loop: the
+// exit code of the program.
+int RunMainWindow(HINSTANCE instance, int showCommand) {
     HWND window = CreateMainWindow(instance);
     if (window == nullptr) {
         ShowSorry(SORRY_WINDOW_NOT_CREATED);
         return 0;
     }
-    ShowWindow(window, SW_SHOW);
+    FitToOwnScale(window);
+    ShowWindow(window, showCommand);
     UpdateWindow(window);
     return RunMessageLoop();
 }
@@ -120,6 +140,12 @@ void OnDestroy(AppState* app, HWND window) {
     app->window.timerId = 0;
     StopClient(app);
     PostQuitMessage(0);
+}
+
+// The frame is asked to scale before it exists; the default handling then makes it.
+LRESULT OnNcCreate(HWND window, WPARAM wParam, LPARAM lParam) {
+    EnableFrameScaling(window);
+    return DefWindowProcA(window, WM_NCCREATE, wParam, lParam);
 }
 
 void OnPaint(AppState* app, HWND window) {
@@ -168,7 +194,7 @@ LRESULT OnCreate(AppState* app, HWND window) {
     return 0;
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RestrictDllSearch();
     if (!TakeSingleInstanceMutex()) {
         return -1;
@@ -181,7 +207,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // which every thread that uses it must set up first, in a single-threaded
     // apartment, so that their calls arrive through this thread's message loop.
     const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const int exitCode = RunMainWindow(instance);
+    const int exitCode = RunMainWindow(instance, showCommand);
     if (SUCCEEDED(apartment)) {
         CoUninitialize();
     }
@@ -190,6 +216,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCCREATE:
+        return OnNcCreate(window, wParam, lParam);
     case WM_CREATE:
         return OnCreate(&g_app, window);
     case WM_DESTROY:

@@ -66,6 +66,10 @@ bool IsPlaying(const AppState* app, int32_t strip) {
     return PlayingStrip(app) == strip;
 }
 
+bool HoldsFocus(const AppState* app, int32_t strip) {
+    return app->view.keyboardFocus && IsPlaying(app, strip);
+}
+
 void AnswerNumber(VARIANT* answer, LONG number) {
     answer->vt = VT_I4;
     answer->lVal = number;
@@ -415,7 +419,12 @@ public:
         return connected != S_FALSE ? connected : HitTestClient(app_, window_, POINT{x, y}, child);
     }
 
-    // Taking the focus or the selection on a strip is a click on its button.
+    // Taking the selection of a strip, with the focus or without, is a click on
+    // its button. Taking the focus alone changes no selection (a screen reader's
+    // "move focus here" sends it): the focus inside the window is always on the
+    // playing strip, so it is there already (S_OK) while the window has the
+    // keyboard focus, and cannot be taken (S_FALSE) anywhere else. No flag at all
+    // does nothing, as documented.
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
         Element element;
         const HRESULT found = Find(child, &element);
@@ -428,8 +437,12 @@ public:
         if (element.part != Part::Strip) {
             return DISP_E_MEMBERNOTFOUND;
         }
-        if (flags != SELFLAG_NONE) {
+        if ((flags & SELFLAG_TAKESELECTION) != 0) {
             SelectStrip(app_, window_, element.strip);
+            return S_OK;
+        }
+        if (flags == SELFLAG_TAKEFOCUS) {
+            return HoldsFocus(app_, element.strip) ? S_OK : S_FALSE;
         }
         return S_OK;
     }

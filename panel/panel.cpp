@@ -119,19 +119,21 @@ void DrawTextBox(HDC dc, RECT box, const char* text) {
 }
 
 struct SlotLook {
+    HPEN outline;
     HBRUSH fill;
     COLORREF text;
 };
 
 // An empty slot has no text, so its text colour draws nothing.
 SlotLook LookOfSlot(const AppState* app, int slot, const char* text, int32_t selectedStrip) {
+    const PanelView& view = app->view;
     if (text[0] == '\0') {
-        return {app->view.frameTool.brush, app->view.palette.labelText};
+        return {view.outlines.empty, view.frameTool.brush, view.palette.labelText};
     }
     if (slot == selectedStrip) {
-        return {app->view.selectedTool.brush, app->view.palette.selectedText};
+        return {view.outlines.strip, view.selectedTool.brush, view.palette.selectedText};
     }
-    return {app->view.stripTool.brush, app->view.palette.labelText};
+    return {view.outlines.strip, view.stripTool.brush, view.palette.labelText};
 }
 
 // Windows hides keyboard cues until the keyboard is used, as the user's settings ask.
@@ -168,6 +170,7 @@ void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
         const char* text = slot < stripCount ? app->link.stripLabels[slot] : "";
         const SlotLook look = LookOfSlot(app, slot, text, selectedStrip);
+        SelectKeepingFound(dc, look.outline, &found->pen);
         SelectKeepingFound(dc, look.fill, &found->brush);
         SetTextColor(dc, look.text);
         DrawTextBox(dc, SlotRect(row, slotWidth, slot, slotGap), text);
@@ -176,7 +179,7 @@ void DrawStripButtons(const AppState* app, HDC dc, int32_t stripCount, Selection
 }
 
 void DrawStatusBox(const AppState* app, HDC dc) {
-    const Selection found = SelectTools(dc, app->view.frameTool.pen, app->view.frameTool.brush, app->view.labelFont);
+    const Selection found = SelectTools(dc, app->view.outlines.status, app->view.frameTool.brush, app->view.labelFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, app->view.palette.statusText);
     char statusText[STATUS_TEXT_SIZE];
@@ -210,6 +213,33 @@ void DeleteColorTools(AppState* app) {
     DeleteColorTool(&app->view.frameTool);
     DeleteColorTool(&app->view.stripTool);
     DeleteColorTool(&app->view.selectedTool);
+}
+
+// Inside the frame: however wide the scale makes it, an outline stays within
+// its box, so the boxes keep the places the hit test and a screen reader give them.
+HPEN CreateOutlinePen(COLORREF color, int dpi) {
+    return CreatePen(PS_INSIDEFRAME, MetricsForDpi(dpi).outlineWidth, color);
+}
+
+// In the palette's colours, for the scale of the font: made after both.
+void CreateOutlinePens(AppState* app) {
+    PanelView& view = app->view;
+    view.outlines.strip = CreateOutlinePen(view.palette.stripOutline, view.dpi);
+    view.outlines.status = CreateOutlinePen(view.palette.statusOutline, view.dpi);
+    view.outlines.empty = CreateOutlinePen(view.palette.emptyOutline, view.dpi);
+}
+
+void DeleteOutlinePen(HPEN* pen) {
+    if (*pen != nullptr) {
+        DeleteObject(*pen);
+    }
+    *pen = nullptr;
+}
+
+void DeleteOutlinePens(AppState* app) {
+    DeleteOutlinePen(&app->view.outlines.strip);
+    DeleteOutlinePen(&app->view.outlines.status);
+    DeleteOutlinePen(&app->view.outlines.empty);
 }
 
 // The keys' answer when they name no strip at all, as opposed to one that is not present.
@@ -288,6 +318,7 @@ int CreateDrawingResources(AppState* app) {
     app->view.dpi = WindowDpi(app->window.hwnd);
     CreateLabelFont(app);
     CreateColorTools(app);
+    CreateOutlinePens(app);
     return 0;
 }
 
@@ -300,6 +331,7 @@ int DeleteDrawingResources(AppState* app) {
     }
     app->view.labelFont = nullptr;
     DeleteColorTools(app);
+    DeleteOutlinePens(app);
     return 0;
 }
 
@@ -312,6 +344,8 @@ void OnDpiChanged(AppState* app, HWND window, int dpi, const RECT* suggested) {
         DeleteObject(app->view.labelFont);
     }
     CreateLabelFont(app);
+    DeleteOutlinePens(app);
+    CreateOutlinePens(app);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window, nullptr, TRUE);
@@ -322,7 +356,9 @@ void RefreshPanelColors(AppState* app, HWND window) {
         return;
     }
     DeleteColorTools(app);
+    DeleteOutlinePens(app);
     CreateColorTools(app);
+    CreateOutlinePens(app);
     InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -356,7 +392,7 @@ void DrawStripRow(AppState* app, HDC dc) {
     if (app == nullptr) {
         return;
     }
-    Selection found = SelectTools(dc, app->view.frameTool.pen, app->view.stripTool.brush, app->view.labelFont);
+    Selection found = SelectTools(dc, app->view.outlines.strip, app->view.stripTool.brush, app->view.labelFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, app->view.palette.labelText);
     const int32_t stripCount = app->link.stripCount.load(std::memory_order_acquire);

@@ -45,17 +45,20 @@ inline constexpr StripKey STRIP_KEYS[] = {
 
 // Handed a null record, each of these changes nothing: those with a result answer -1.
 
-// The font is made for the window's DPI (of app->window.hwnd), the tools in the colours of
-// the moment: the panel's own, or the system's while high contrast is on.
+// The font and the outlines' pens are made for the window's DPI (of app->window.hwnd), the
+// tools and the pens in the colours of the moment: the panel's own, or the system's while
+// high contrast is on.
 int CreateDrawingResources(AppState* app);
 int DeleteDrawingResources(AppState* app);
 
 // WM_DPICHANGED: the window takes the rectangle Windows suggests for the new
-// scale, the font is made again for it, and the whole window is redrawn.
+// scale, the font and the outlines' pens are made again for it, and the whole
+// window is redrawn.
 void OnDpiChanged(AppState* app, HWND window, int dpi, const RECT* suggested);
 
-// WM_SYSCOLORCHANGE and WM_SETTINGCHANGE: the tools made again in the colours of
-// now (high contrast may have come or gone), and the whole window redrawn.
+// WM_SYSCOLORCHANGE and WM_SETTINGCHANGE: the tools and the outlines' pens made
+// again in the colours of now (high contrast may have come or gone), and the
+// whole window redrawn.
 void RefreshPanelColors(AppState* app, HWND window);
 
 // WM_ERASEBKGND. In high contrast the background takes the system's window

@@ -12,12 +12,16 @@ PanelPalette SystemPalette() {
     palette.labelText = GetSysColor(HIGH_CONTRAST_COLORS.labelText);
     palette.selectedText = GetSysColor(HIGH_CONTRAST_COLORS.selectedText);
     palette.statusText = GetSysColor(HIGH_CONTRAST_COLORS.statusText);
+    palette.stripOutline = GetSysColor(HIGH_CONTRAST_COLORS.stripOutline);
+    palette.statusOutline = GetSysColor(HIGH_CONTRAST_COLORS.statusOutline);
+    palette.emptyOutline = GetSysColor(HIGH_CONTRAST_COLORS.emptyOutline);
     palette.highContrast = true;
     return palette;
 }
 
 }  // namespace
 
+// The other flags (HCF_AVAILABLE, the hot key's) are set whether the theme is on or not.
 bool IsHighContrastOn() {
     HIGHCONTRASTA highContrast = {};
     highContrast.cbSize = sizeof highContrast;

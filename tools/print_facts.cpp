@@ -92,6 +92,9 @@ void PrintColors() {
     Print("color.label-text", Hex(OWN_PALETTE.labelText));
     Print("color.selected-text", Hex(OWN_PALETTE.selectedText));
     Print("color.status-text", Hex(OWN_PALETTE.statusText));
+    Print("color.strip-outline", Hex(OWN_PALETTE.stripOutline));
+    Print("color.status-outline", Hex(OWN_PALETTE.statusOutline));
+    Print("color.empty-outline", Hex(OWN_PALETTE.emptyOutline));
     Print("color.focus-dots", Hex(OWN_PALETTE.selected ^ RGB(255, 255, 255)));
 }
 
@@ -110,6 +113,8 @@ const char* SystemColorName(int index) {
         return "COLOR_HIGHLIGHT";
     case COLOR_HIGHLIGHTTEXT:
         return "COLOR_HIGHLIGHTTEXT";
+    case COLOR_GRAYTEXT:
+        return "COLOR_GRAYTEXT";
     default:
         return "COLOR_?";
     }
@@ -122,6 +127,9 @@ void PrintHighContrastColors() {
     Print("high-contrast.label-text", SystemColorName(HIGH_CONTRAST_COLORS.labelText));
     Print("high-contrast.selected-text", SystemColorName(HIGH_CONTRAST_COLORS.selectedText));
     Print("high-contrast.status-text", SystemColorName(HIGH_CONTRAST_COLORS.statusText));
+    Print("high-contrast.strip-outline", SystemColorName(HIGH_CONTRAST_COLORS.stripOutline));
+    Print("high-contrast.status-outline", SystemColorName(HIGH_CONTRAST_COLORS.statusOutline));
+    Print("high-contrast.empty-outline", SystemColorName(HIGH_CONTRAST_COLORS.emptyOutline));
 }
 
 // Each strip's channels: from its first channel up to the next strip's, the

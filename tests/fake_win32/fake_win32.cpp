@@ -62,6 +62,10 @@ struct Window {
     std::string title;
 };
 
+// What a Windows sets in HIGHCONTRAST's flags whether the theme is on or not.
+constexpr DWORD HIGH_CONTRAST_OTHER_FLAGS =
+    HCF_AVAILABLE | HCF_HOTKEYACTIVE | HCF_CONFIRMHOTKEY | HCF_HOTKEYSOUND | HCF_INDICATOR | HCF_HOTKEYAVAILABLE;
+
 struct State {
     std::vector<fake::Call> calls;
     std::vector<std::string> violations;
@@ -118,9 +122,13 @@ struct State {
     std::set<int> keysDown;
 
     UINT windowDpi = 96;
-    bool hasGetDpiForWindow = true;
+    std::set<std::string> user32Exports{"GetDpiForWindow", "AdjustWindowRectExForDpi", "EnableNonClientDpiScaling"};
     int screenDpi = 96;
-    bool highContrast = false;
+    bool frameModel = false;
+    std::map<HWND, POINT> outerSizes;  // x: width, y: height
+    std::vector<fake::ShowRecord> shows;
+    DWORD highContrastFlags = HIGH_CONTRAST_OTHER_FLAGS;
+    bool readEventsInContext = false;
     std::map<int, COLORREF> sysColors;
     std::vector<fake::WindowPositionRecord> windowPositions;
 
@@ -451,6 +459,121 @@ UINT WINAPI FakeGetDpiForWindow(HWND window) {
     return g_state.windowDpi;
 }
 
+// The main window's style, the only one the program frames: a caption, the
+// system menu, the minimise and maximise boxes, visible or not.
+constexpr DWORD FRAMED_STYLES = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
+
+BOOL WINAPI FakeAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+    Lock lock(g_lock);
+    RecordLocked("AdjustWindowRectExForDpi", Hex(reinterpret_cast<void*>(static_cast<uintptr_t>(style))) + " " +
+                                                 std::to_string(menu) + " " + std::to_string(exStyle) + " " +
+                                                 std::to_string(dpi));
+    if (rect == nullptr || (style & WS_CAPTION) != WS_CAPTION || (style & ~FRAMED_STYLES) != 0 || menu ||
+        exStyle != 0) {
+        Fail("AdjustWindowRectExForDpi is faked for a captioned window without sizing border, menu or extended style");
+    }
+    const RECT frame = fake::FrameAtDpi(dpi);
+    rect->left -= frame.left;
+    rect->top -= frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
+    return TRUE;
+}
+
+BOOL WINAPI FakeEnableNonClientDpiScaling(HWND window) {
+    Lock lock(g_lock);
+    RecordLocked("EnableNonClientDpiScaling", Hex(window));
+    return TRUE;
+}
+
+template <typename Function>
+FARPROC AsExport(Function function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(function));
+}
+
+FARPROC User32Export(const std::string& name) {
+    if (g_state.user32Exports.count(name) == 0) {
+        return nullptr;
+    }
+    if (name == "GetDpiForWindow") {
+        return AsExport(FakeGetDpiForWindow);
+    }
+    if (name == "AdjustWindowRectExForDpi") {
+        return AsExport(FakeAdjustWindowRectExForDpi);
+    }
+    return AsExport(FakeEnableNonClientDpiScaling);
+}
+
+// The client area GetClientRect and ShowWindow see: the frame model's, or the
+// one rectangle of SetClientRect.
+RECT ClientRectOf(HWND window) {
+    auto outer = g_state.outerSizes.find(window);
+    if (!g_state.frameModel || outer == g_state.outerSizes.end()) {
+        return g_state.clientRect;
+    }
+    const RECT frame = fake::FrameAtDpi(g_state.windowDpi);
+    return RECT{0, 0, outer->second.x - frame.left - frame.right, outer->second.y - frame.top - frame.bottom};
+}
+
+void RememberOuterSize(HWND window, int width, int height) {
+    g_state.outerSizes[window] = POINT{width, height};
+}
+
+// WM_NCCREATE comes first; an answer of FALSE ends the creation with WM_NCDESTROY.
+bool SendNcCreate(HWND window) {
+    if (SendToProcedure(window, WM_NCCREATE, 0, 0) != FALSE) {
+        return true;
+    }
+    SendToProcedure(window, WM_NCDESTROY, 0, 0);
+    Lock lock(g_lock);
+    FindWindowRecord(window)->destroyed = true;
+    return false;
+}
+
+// The object behind an answer of LresultFromObject, taken as a client takes it;
+// null for any other answer.
+IAccessible* TakeIfGiven(LRESULT answer) {
+    {
+        Lock lock(g_lock);
+        if (g_state.objectsForClients.count(answer) == 0) {
+            return nullptr;
+        }
+    }
+    return fake::TakeAccessible(answer);
+}
+
+LONG NumberOrNothing(HRESULT result, const VARIANT& answer, LONG nothing) {
+    return result == S_OK && answer.vt == VT_I4 ? answer.lVal : nothing;
+}
+
+// An in-context hook runs inside NotifyWinEvent: what it reads is what the
+// program had stored when it raised the event.
+void ReadEventInContext(size_t index) {
+    fake::WinEventRecord event;
+    {
+        Lock lock(g_lock);
+        event = g_state.winEvents[index];
+    }
+    IAccessible* client =
+        TakeIfGiven(SendToProcedure(event.window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)));
+    if (client == nullptr) {
+        return;
+    }
+    VARIANT child = {};
+    child.vt = VT_I4;
+    child.lVal = event.childId;
+    VARIANT state = {};
+    const HRESULT stateResult = client->get_accState(child, &state);
+    VARIANT focus = {};
+    const HRESULT focusResult = client->get_accFocus(&focus);
+    client->Release();
+    Lock lock(g_lock);
+    fake::WinEventRecord& record = g_state.winEvents[index];
+    record.readInContext = true;
+    record.state = NumberOrNothing(stateResult, state, 0);
+    record.focus = NumberOrNothing(focusResult, focus, fake::NOTHING_FOCUSED);
+}
+
 }  // namespace
 
 namespace fake {
@@ -724,8 +847,38 @@ void SetWindowDpi(UINT dpi) {
 }
 
 void RemoveGetDpiForWindow() {
+    RemoveUser32Export("GetDpiForWindow");
+}
+
+void RemoveUser32Export(const std::string& name) {
     Lock lock(g_lock);
-    g_state.hasGetDpiForWindow = false;
+    g_state.user32Exports.erase(name);
+}
+
+RECT FrameAtDpi(UINT dpi) {
+    const int border = MulDiv(3, static_cast<int>(dpi), 96);
+    const int caption = MulDiv(19, static_cast<int>(dpi), 96);
+    return RECT{border, border + caption, border, border};
+}
+
+void UseFrameModel() {
+    Lock lock(g_lock);
+    g_state.frameModel = true;
+}
+
+std::vector<ShowRecord> Shows() {
+    Lock lock(g_lock);
+    return g_state.shows;
+}
+
+void SetHighContrastFlags(DWORD flags) {
+    Lock lock(g_lock);
+    g_state.highContrastFlags = flags;
+}
+
+void ReadEventsInContext() {
+    Lock lock(g_lock);
+    g_state.readEventsInContext = true;
 }
 
 void SetScreenDpi(int dpi) {
@@ -734,8 +887,7 @@ void SetScreenDpi(int dpi) {
 }
 
 void SetHighContrast(bool on) {
-    Lock lock(g_lock);
-    g_state.highContrast = on;
+    SetHighContrastFlags(HIGH_CONTRAST_OTHER_FLAGS | (on ? HCF_HIGHCONTRASTON : 0));
 }
 
 void SetSysColor(int index, COLORREF color) {
@@ -972,10 +1124,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         return Kernel32Export(name);
     }
     if (module == User32Module()) {
-        if (name == "GetDpiForWindow" && g_state.hasGetDpiForWindow) {
-            return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(FakeGetDpiForWindow));
-        }
-        return nullptr;
+        return User32Export(name);
     }
     for (Library& library : g_state.libraries) {
         if (reinterpret_cast<HMODULE>(&library) == module) {
@@ -1144,7 +1293,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         window = NewHandle<HWND>();
         g_state.windows[window] = {found->windowClass.lpfnWndProc, false, windowName ? windowName : ""};
         g_state.lastWindow = window;
+        RememberOuterSize(window, width, height);
         destroyAfterFailure = g_state.destroyAfterFailedCreate;
+    }
+    if (!SendNcCreate(window)) {
+        return nullptr;
     }
     if (SendToProcedure(window, WM_CREATE, 0, 0) == -1) {
         if (destroyAfterFailure) {
@@ -1174,6 +1327,7 @@ BOOL DestroyWindow(HWND window) {
 BOOL ShowWindow(HWND window, int command) {
     Lock lock(g_lock);
     RecordLocked("ShowWindow", Hex(window) + " " + std::to_string(command));
+    g_state.shows.push_back({window, command, ClientRectOf(window)});
     return FALSE;
 }
 
@@ -1389,7 +1543,7 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
     if (g_state.failGetClientRect) {
         return FALSE;
     }
-    *rect = g_state.clientRect;
+    *rect = ClientRectOf(window);
     return TRUE;
 }
 
@@ -1443,10 +1597,19 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
 }
 
 void NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId) {
-    Lock lock(g_lock);
-    RecordLocked("NotifyWinEvent", std::to_string(event) + " " + Hex(window) + " " + std::to_string(objectId) + " " +
-                                       std::to_string(childId));
-    g_state.winEvents.push_back({event, window, objectId, childId});
+    size_t index = 0;
+    bool readInContext = false;
+    {
+        Lock lock(g_lock);
+        RecordLocked("NotifyWinEvent", std::to_string(event) + " " + Hex(window) + " " + std::to_string(objectId) +
+                                           " " + std::to_string(childId));
+        g_state.winEvents.push_back({event, window, objectId, childId});
+        index = g_state.winEvents.size() - 1;
+        readInContext = g_state.readEventsInContext && objectId == OBJID_CLIENT;
+    }
+    if (readInContext) {
+        ReadEventInContext(index);
+    }
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
@@ -1455,6 +1618,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
                                      std::to_string(width) + "x" + std::to_string(height) + " " +
                                      std::to_string(flags));
     g_state.windowPositions.push_back({window, insertAfter, x, y, width, height, flags});
+    if ((flags & SWP_NOSIZE) == 0) {
+        RememberOuterSize(window, width, height);
+    }
     return TRUE;
 }
 
@@ -1466,7 +1632,7 @@ BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni) {
         highContrast->cbSize != sizeof(HIGHCONTRASTA) || winIni != 0) {
         Fail("SystemParametersInfoA is faked for SPI_GETHIGHCONTRAST with its record's size only");
     }
-    highContrast->dwFlags = g_state.highContrast ? HCF_HIGHCONTRASTON : 0;
+    highContrast->dwFlags = g_state.highContrastFlags;
     highContrast->lpszDefaultScheme = nullptr;
     return TRUE;
 }

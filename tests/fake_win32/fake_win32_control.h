@@ -127,8 +127,21 @@ struct WinEventRecord {
     HWND window;
     LONG objectId;
     LONG childId;
+    // With ReadEventsInContext: what the client object answered while
+    // NotifyWinEvent ran, before the program went on.
+    bool readInContext = false;
+    LONG state = 0;  // get_accState of the child named
+    LONG focus = 0;  // get_accFocus: the child, or NOTHING_FOCUSED
 };
 std::vector<WinEventRecord> WinEvents();
+constexpr LONG NOTHING_FOCUSED = -1;
+
+// From now on, as a screen reader's in-context hook does, each NotifyWinEvent
+// about a window's client asks the window for its object (WM_GETOBJECT, as
+// AccessibleObjectFromEvent does) and reads the named child's state and the
+// object's focus before it returns. An event without an object to read (no
+// oleacc.dll, a window past WM_DESTROY) stays unread.
+void ReadEventsInContext();
 
 // The object behind an answer of LresultFromObject, with the reference that
 // call added, now the caller's (as ObjectFromLresult gives it to a client).
@@ -193,14 +206,37 @@ COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or b
 
 // --- display scale and contrast
 // user32 is found by GetModuleHandleA("user32.dll"), and GetProcAddress on it
-// finds GetDpiForWindow, which answers the window DPI for any handle, as
-// Windows 10 1607 and later; removed, user32 is that of an older Windows.
+// finds the functions of Windows 10 1607 and later: GetDpiForWindow, which
+// answers the window DPI for any handle; AdjustWindowRectExForDpi, with the
+// frame of FrameAtDpi; EnableNonClientDpiScaling, which records its call.
+// Each removed, user32 is that of an older Windows.
 void SetWindowDpi(UINT dpi);  // default 96
 void RemoveGetDpiForWindow();
+void RemoveUser32Export(const std::string& name);
 void SetScreenDpi(int dpi);  // GetDeviceCaps(LOGPIXELSY) of any device context; default 96
-// SPI_GETHIGHCONTRAST's HCF_HIGHCONTRASTON; default off. The system colours
-// are made up until set, each a colour of its own.
+// The frame of the main window's style (a caption, a fixed border, no menu) at
+// a DPI, as AdjustWindowRectExForDpi adds it around a client area: a border of
+// 3 pixels and a caption of 19 at 96 DPI, each scaled and rounded on its own,
+// so that a frame is not the one of 96 DPI scaled. At 96 DPI an 800 x 200
+// window has a client area of 794 x 175, as under Wine.
+RECT FrameAtDpi(UINT dpi);
+// From now on a window's client area is its outer size (from CreateWindowExA,
+// then SetWindowPos) less FrameAtDpi of the window DPI, instead of
+// SetClientRect's rectangle.
+void UseFrameModel();
+// ShowWindow's calls, each with the window's client area at that moment.
+struct ShowRecord {
+    HWND window;
+    int command;
+    RECT client;
+};
+std::vector<ShowRecord> Shows();
+// SPI_GETHIGHCONTRAST's flags: HCF_HIGHCONTRASTON while on, and always the
+// others a Windows sets (HCF_AVAILABLE, the hot key's, the indicator's), as
+// after Reset; off by default. SetHighContrastFlags sets them all as given.
+// The system colours are made up until set, each a colour of its own.
 void SetHighContrast(bool on);
+void SetHighContrastFlags(DWORD flags);
 void SetSysColor(int index, COLORREF color);
 
 struct WindowPositionRecord {

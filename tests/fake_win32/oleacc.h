@@ -152,6 +152,7 @@ struct IAccessible : IDispatch {
 #define SELFLAG_EXTENDSELECTION 0x4
 #define SELFLAG_ADDSELECTION 0x8
 #define SELFLAG_REMOVESELECTION 0x10
+#define SELFLAG_VALID 0x1f
 
 // oleacc's two functions are not declared here: the program binds them from
 // the oleacc.dll it loads (fake::AddSystemOleacc scripts one).

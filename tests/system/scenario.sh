@@ -317,6 +317,27 @@ event focus child 3 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.t
     close_and_check
 }
 
+# A screen reader's "move focus here" on the third strip (accSelect taking the
+# focus alone) moves no tone: refused there, granted on the playing strip, and
+# the tone stays on the first through the buffers that follow. Taking the
+# selection of the third moves the tone there, as a click does.
+scenario_screen_reader_take_focus() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    start_with_mixer || return
+    wait_buffers 40 20 || return
+    focus_window
+    expect_eq "taking the focus of P.IN3" "select: 0x1" "$(probe select "$TITLE_TEXT" 3 1)"
+    expect_eq "taking the focus of P.IN1, which has it" "select: 0" "$(probe select "$TITLE_TEXT" 1 1)"
+    wait_buffers $(($(summary_value buffers-checked) + 40)) 20 || return
+    expect_eq "the tone through the next 40 buffers" "0,1" "$(segment_route)"
+    expect_eq "taking the selection of P.IN3" "select: 0" "$(probe select "$TITLE_TEXT" 3 2)"
+    wait_tone 4,5 10 || return
+    wait_state complete 20
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "0,1 4,5" "$(segment_route)"
+    close_and_check
+}
+
 # While the mixer is away the client reads the banner's text, has no strip
 # children and, with the window focused, holds the focus itself; when it is
 # back, a screen reader hears the list change, its name change and the focus
@@ -371,8 +392,9 @@ check_scaled_row() {  # file expectation
     expect_eq "status box fill" "$COLOR_FRAME" "$(pixel "$1" $(($(scaled 10) + 5)) $(($(scaled 90) + 5)))"
 }
 
-# In a prefix at 150 % (LogPixels 144) the window is 1200 x 300 and the panel
-# scaled with it: a click on the second button moves the tone, the buttons show
+# In a prefix at 150 % (LogPixels 144) the window's client area is that of
+# 100 % scaled (794 x 175, which Wine gives the 800 x 200 window at 96 DPI) and
+# the panel scaled with it: a click on the second button moves the tone, the buttons show
 # the selection where the scaled panel has them, and a screen reader finds
 # them there. The prefix is set back to 96 at the end.
 scenario_scale_144() {
@@ -386,7 +408,7 @@ scenario_scale_144() {
 }
 
 check_scaled_session() {
-    expect_eq "window size, frame included" "window: 1200 300" "$(probe window "$TITLE_TEXT" 1000 | grep '^window: ')"
+    expect_eq "client area: that of 100 % scaled" "$(scaled 794) $(scaled 175)" "$CLIENT_W $CLIENT_H"
     # At 100 % the row ends at y=60: this point lies in the second button only when it is scaled.
     click "$(slot_center_x 1)" "$(scaled 53)"
     wait_tone 2,3 10 || return

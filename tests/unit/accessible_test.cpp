@@ -387,8 +387,9 @@ TEST_F(AccessibleTest, NavigationWalksTheChildrenInOrder) {
     }
 }
 
-// Taking the focus or the selection on a strip is a click on its button; a
-// list of radio buttons has one selection, which cannot be extended, added to
+// Taking the selection of a strip is a click on its button, with the focus or
+// without; taking the focus alone moves nothing (the window has no focus here);
+// a list of radio buttons has one selection, which cannot be extended, added to
 // or taken away, and only strips can be selected.
 TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
     struct Case {
@@ -400,7 +401,7 @@ TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
     };
     const Case cases[] = {
         {"taking the selection", SELFLAG_TAKESELECTION, 3, S_OK, 2},
-        {"taking the focus", SELFLAG_TAKEFOCUS, 4, S_OK, 3},
+        {"taking the focus alone", SELFLAG_TAKEFOCUS, 4, S_FALSE, 0},
         {"taking both", SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, 5, S_OK, 4},
         {"no flag changes nothing", SELFLAG_NONE, 2, S_OK, 0},
         {"adding to the selection", SELFLAG_ADDSELECTION, 2, E_INVALIDARG, 0},
@@ -417,7 +418,7 @@ TEST_F(AccessibleTest, AccSelectOnAStripDoesWhatAClickDoes) {
         const size_t before = fake::WinEvents().size();
         EXPECT_EQ(client->accSelect(each.flags, Child(each.child)), each.result);
         EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
-        const bool selects = each.result == S_OK && each.flags != SELFLAG_NONE;
+        const bool selects = each.result == S_OK && (each.flags & SELFLAG_TAKESELECTION) != 0;
         EXPECT_EQ(fake::WinEvents().size() > before, selects);
     }
 }
@@ -781,8 +782,10 @@ TEST_F(AccessibleTest, AKeyAndTheDefaultActionDoExactlyWhatAClickDoes) {
          [&](IAccessible* client) { EXPECT_EQ(client->accDoDefaultAction(Child(3)), S_OK); }},
         {"accSelect taking the selection of child 3",
          [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(3)), S_OK); }},
-        {"accSelect taking the focus of child 3",
-         [&](IAccessible* client) { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); }},
+        {"accSelect taking the focus and the selection of child 3",
+         [&](IAccessible* client) {
+             EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(3)), S_OK);
+         }},
     };
     std::vector<std::string> clickCalls;
     std::vector<fake::DrawRecord> clickDrawing;
@@ -864,8 +867,11 @@ TEST_F(AccessibleTest, EachChangeRaisesItsEventsAndNothingElseRaisesAny) {
         {"a click, with the focus",
          [&] { Click(window, 60, 30); },
          {{SELECTION, 1}, {STATE, 5}, {STATE, 1}, {FOCUS, 1}}},
-        {"accSelect taking the focus of child 3, with the focus",
-         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_OK); },
+        {"accSelect taking the focus alone of child 3, with the focus: nothing moves",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS, Child(3)), S_FALSE); },
+         {}},
+        {"accSelect taking the focus and the selection of child 3, with the focus",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(3)), S_OK); },
          {{SELECTION, 3}, {STATE, 1}, {STATE, 3}, {FOCUS, 3}}},
         {"the default action of child 2, with the focus",
          [&] { client->accDoDefaultAction(Child(2)); },
@@ -1175,6 +1181,180 @@ TEST_F(AccessibleTest, TheWindowsReferenceOutlivesTheClientsUntilWmDestroy) {
     LONG count = -1;
     EXPECT_EQ(again->get_accChildCount(&count), S_OK);
     EXPECT_EQ(count, 6);
+}
+
+// Every combination of the five flags on a strip, the playing one (child 2)
+// and another (child 4), with the keyboard focus and without. Taking the
+// selection, with the focus or without, moves the tone as a click does; taking
+// the focus alone moves nothing and answers whether the strip holds the focus
+// already: only the playing strip does, and only while the window has it
+// (NVDA's "move focus to navigator object" sends it, and must not re-route a
+// live mix). No flag does nothing; any other flag is refused.
+TEST_F(AccessibleTest, AccSelectAnswersEachCombinationOfFlags) {
+    constexpr LONG PLAYING = 2, OTHER = 4;
+    constexpr LONG TAKE_BOTH = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION;
+    struct Case {
+        const char* name;
+        LONG flags;
+        LONG child;
+        bool focused;
+        HRESULT result;
+        int32_t selectedAfter;  // from strip 1, child 2
+    };
+    const Case valid[] = {
+        {"the focus, of the playing strip, with the focus", SELFLAG_TAKEFOCUS, PLAYING, true, S_OK, 1},
+        {"the focus, of the playing strip, without the focus", SELFLAG_TAKEFOCUS, PLAYING, false, S_FALSE, 1},
+        {"the focus, of another strip, with the focus", SELFLAG_TAKEFOCUS, OTHER, true, S_FALSE, 1},
+        {"the focus, of another strip, without the focus", SELFLAG_TAKEFOCUS, OTHER, false, S_FALSE, 1},
+        {"the selection, of another strip, with the focus", SELFLAG_TAKESELECTION, OTHER, true, S_OK, 3},
+        {"the selection, of another strip, without the focus", SELFLAG_TAKESELECTION, OTHER, false, S_OK, 3},
+        {"the selection, of the playing strip", SELFLAG_TAKESELECTION, PLAYING, true, S_OK, 1},
+        {"both, of another strip, with the focus", TAKE_BOTH, OTHER, true, S_OK, 3},
+        {"both, of another strip, without the focus", TAKE_BOTH, OTHER, false, S_OK, 3},
+        {"both, of the playing strip", TAKE_BOTH, PLAYING, false, S_OK, 1},
+        {"no flag, of another strip", SELFLAG_NONE, OTHER, true, S_OK, 1},
+        {"no flag, of the playing strip", SELFLAG_NONE, PLAYING, false, S_OK, 1},
+    };
+    std::vector<Case> cases(std::begin(valid), std::end(valid));
+    for (LONG flags = 0; flags <= SELFLAG_VALID; ++flags) {
+        if ((flags & ~TAKE_BOTH) == 0) {
+            continue;
+        }
+        for (const LONG child : {PLAYING, OTHER}) {
+            for (const bool focused : {true, false}) {
+                cases.push_back(
+                    {"a flag beyond taking the focus and the selection", flags, child, focused, E_INVALIDARG, 1});
+            }
+        }
+    }
+    ASSERT_EQ(cases.size(), std::size(valid) + 28u * 4u) << "every combination of the five flags";
+    const Accessible client = ClientObject();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.name) + ", flags " + std::to_string(each.flags) + ", child " +
+                     std::to_string(each.child) + (each.focused ? ", focused" : ""));
+        Show(&STRIP_LAYOUT_TYPE2, 1);
+        Send(window, each.focused ? WM_SETFOCUS : WM_KILLFOCUS);
+        const size_t before = fake::WinEvents().size();
+        const CallMark mark;
+        EXPECT_EQ(client->accSelect(each.flags, Child(each.child)), each.result);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
+        const bool selects = (each.flags & SELFLAG_TAKESELECTION) != 0 && each.result == S_OK;
+        if (selects) {
+            ASSERT_GT(fake::WinEvents().size(), before);
+            EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
+            EXPECT_EQ(fake::WinEvents()[before].childId, each.child);
+            EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC"}), (std::vector<std::string>{"GetDC", "ReleaseDC"}))
+                << "the row redrawn, as after a click";
+        } else {
+            EXPECT_EQ(mark.CallsSince().size(), 0u) << "no drawing, no event, no system call";
+        }
+    }
+}
+
+// As a screen reader's in-context hook reads them, each event finds stored
+// what it announces: the strip reached checked and selected at its selection
+// and state change, the strip left no longer so, and at a focus event the
+// child it names focused and the object's focus on it.
+TEST_F(AccessibleTest, EachEventFindsWhatItAnnouncesAlreadyStored) {
+    fake::ReadEventsInContext();
+    Show(&STRIP_LAYOUT_TYPE2, 0);
+    const Accessible client = ClientObject();
+    constexpr DWORD SELECTION = EVENT_OBJECT_SELECTION, STATE = EVENT_OBJECT_STATECHANGE, FOCUS = EVENT_OBJECT_FOCUS,
+                    REORDER = EVENT_OBJECT_REORDER, NAME = EVENT_OBJECT_NAMECHANGE;
+    constexpr LONG S = STRIP_STATE, P = PLAYING_STATE, F = STATE_SYSTEM_FOCUSED, NONE = fake::NOTHING_FOCUSED;
+    constexpr LONG CLIENT = STATE_SYSTEM_FOCUSABLE;
+    struct Heard {
+        DWORD event;
+        LONG child;
+        LONG state;
+        LONG focus;
+        bool operator==(const Heard&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        std::vector<Heard> heard;
+    };
+    const Case cases[] = {
+        {"a click on the third button, without the focus",
+         [&] { Click(window, 240, 35); },
+         {{SELECTION, 3, P, NONE}, {STATE, 1, S, NONE}, {STATE, 3, P, NONE}}},
+        {"the window gets the focus", [&] { Send(window, WM_SETFOCUS); }, {{FOCUS, 3, P | F, 3}}},
+        {"Right, with the focus",
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {{SELECTION, 4, P | F, 4}, {STATE, 3, S, 4}, {STATE, 4, P | F, 4}, {FOCUS, 4, P | F, 4}}},
+        {"accSelect taking the selection of child 2",
+         [&] { EXPECT_EQ(client->accSelect(SELFLAG_TAKESELECTION, Child(2)), S_OK); },
+         {{SELECTION, 2, P | F, 2}, {STATE, 4, S, 2}, {STATE, 2, P | F, 2}, {FOCUS, 2, P | F, 2}}},
+        {"the default action of child 5",
+         [&] { EXPECT_EQ(client->accDoDefaultAction(Child(5)), S_OK); },
+         {{SELECTION, 5, P | F, 5}, {STATE, 2, S, 5}, {STATE, 5, P | F, 5}, {FOCUS, 5, P | F, 5}}},
+        {"the mixer goes away: the client holds the focus",
+         [&] {
+             g_fakeMixer.dirtyAfter = -1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{REORDER, CHILDID_SELF, CLIENT | F, CHILDID_SELF},
+          {NAME, CHILDID_SELF, CLIENT | F, CHILDID_SELF},
+          {FOCUS, CHILDID_SELF, CLIENT | F, CHILDID_SELF}}},
+        {"it comes back with three strips: the playing strip holds it",
+         [&] {
+             g_fakeMixer.dirtyAfter = 0;
+             g_fakeMixer.type = 1;
+             Send(window, WM_TIMER, IDT_PARAM_POLL);
+         },
+         {{REORDER, CHILDID_SELF, CLIENT, 1}, {NAME, CHILDID_SELF, CLIENT, 1}, {FOCUS, 1, P | F, 1}}},
+        {"the window loses the focus, then the focus comes again",
+         [&] {
+             Send(window, WM_KILLFOCUS);
+             Send(window, WM_SETFOCUS);
+         },
+         {{FOCUS, 1, P | F, 1}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const size_t before = fake::WinEvents().size();
+        each.action();
+        const std::vector<fake::WinEventRecord> all = fake::WinEvents();
+        std::vector<Heard> heard;
+        for (size_t i = before; i < all.size(); ++i) {
+            EXPECT_TRUE(all[i].readInContext) << "event " << i - before << " was read as it was raised";
+            heard.push_back({all[i].event, all[i].childId, all[i].state, all[i].focus});
+        }
+        EXPECT_EQ(heard.size(), each.heard.size());
+        for (size_t i = 0; i < std::min(heard.size(), each.heard.size()); ++i) {
+            EXPECT_TRUE(heard[i] == each.heard[i])
+                << "event " << i << ": heard {" << std::hex << heard[i].event << ", " << std::dec << heard[i].child
+                << ", " << std::hex << heard[i].state << ", " << std::dec << heard[i].focus << "}, expected {"
+                << std::hex << each.heard[i].event << ", " << std::dec << each.heard[i].child << ", " << std::hex
+                << each.heard[i].state << ", " << std::dec << each.heard[i].focus << "}";
+        }
+    }
+}
+
+// Over an empty slot, drawn but holding no strip, a screen reader finds the
+// client itself: never a strip, and never the status line, whose child id
+// follows the last strip's. Each slot's centre and four corners, for three
+// strips and for five; slot i of the 784-pixel client is (10 + 95i, 10, 95 + 95i, 60).
+TEST_F(AccessibleTest, HitTestOverEveryEmptySlotFindsTheClient) {
+    for (const StripLayout* layout : {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE2}) {
+        SCOPED_TRACE(std::to_string(layout->stripCount) + " strips");
+        Show(layout, 0);
+        const Accessible client = ClientObject();
+        for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+            SCOPED_TRACE("slot " + std::to_string(slot));
+            const LONG left = 10 + 95 * slot, right = 95 + 95 * slot, top = 10, bottom = 60;
+            const std::string expected = slot < layout->stripCount ? Number(S_OK, Child(slot + 1)) : "0";
+            const POINT points[] = {
+                {(left + right) / 2, (top + bottom) / 2}, {left, top}, {right, top}, {left, bottom}, {right, bottom}};
+            for (const POINT& point : points) {
+                VARIANT child = Child(77);
+                const HRESULT result = client->accHitTest(CLIENT_ORIGIN.x + point.x, CLIENT_ORIGIN.y + point.y, &child);
+                EXPECT_EQ(result, S_OK);
+                EXPECT_EQ(Number(result, child), expected) << "at " << point.x << "," << point.y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -253,9 +253,9 @@ TEST_F(ClientTest, StopLogsOutThenUnregistersThenDeletesTheDrawingResourcesAndNo
     EXPECT_EQ(StopClient(&app), 1);
     std::vector<std::string> names = LIBRARY_CALLS;
     names.push_back("DeleteObject");
-    EXPECT_EQ(mark.Since(names), (std::vector<std::string>{
-                                     "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "DeleteObject",
-                                     "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject"}));
+    std::vector<std::string> expected = {"OLXR_Logout", "OLXR_AudioCallbackUnregister"};
+    expected.insert(expected.end(), 10, "DeleteObject");  // the font, three tools' pens and brushes, three outlines
+    EXPECT_EQ(mark.Since(names), expected);
     EXPECT_EQ(fake::LiveGdiObjects(), 0);
     EXPECT_NE(app.tone.waveTable, nullptr) << "only the stream's close frees the table";
     EXPECT_EQ(app.link.mixerType, mixerType);

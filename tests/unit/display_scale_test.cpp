@@ -259,6 +259,7 @@ TEST_F(DisplayScaleTest, AChangeOfScaleTakesTheSuggestedRectangleAndMakesTheFont
 
     RECT suggested = {100, 50, 1300, 350};
     const CallMark mark;
+    const size_t invalidationsBefore = fake::Invalidations().size();
     EXPECT_EQ(Send(window, WM_DPICHANGED, (144u << 16) | 144u, reinterpret_cast<LPARAM>(&suggested)), 0);
     const std::vector<fake::WindowPositionRecord> positions = fake::WindowPositions();
     ASSERT_EQ(positions.size(), 1u);
@@ -274,7 +275,8 @@ TEST_F(DisplayScaleTest, AChangeOfScaleTakesTheSuggestedRectangleAndMakesTheFont
     EXPECT_EQ(fake::GdiObject(g_app.view.labelFont)->font.lfHeight, 36);
     EXPECT_EQ(fake::LiveGdiObjects(), liveBefore) << "one font in place of the other";
     const std::vector<fake::InvalidateRecord> invalidations = fake::Invalidations();
-    ASSERT_FALSE(invalidations.empty());
+    ASSERT_EQ(invalidations.size(), invalidationsBefore + 1) << "the whole window redrawn, once";
+    EXPECT_EQ(invalidations.back().window, window);
     EXPECT_TRUE(invalidations.back().wholeClientArea);
     EXPECT_TRUE(invalidations.back().erase);
     EXPECT_EQ(mark.Since({"DefWindowProcA"}), std::vector<std::string>{});
@@ -309,6 +311,7 @@ const COLORREF SYSTEM_BUTTON = RGB(4, 5, 6);
 const COLORREF SYSTEM_BUTTON_TEXT = RGB(252, 253, 254);
 const COLORREF SYSTEM_HIGHLIGHT = RGB(26, 235, 255);
 const COLORREF SYSTEM_HIGHLIGHT_TEXT = RGB(7, 8, 9);
+const COLORREF SYSTEM_GRAY_TEXT = RGB(128, 129, 130);
 
 void SetContrastTheme() {
     fake::SetSysColor(COLOR_WINDOW, SYSTEM_WINDOW);
@@ -317,6 +320,7 @@ void SetContrastTheme() {
     fake::SetSysColor(COLOR_BTNTEXT, SYSTEM_BUTTON_TEXT);
     fake::SetSysColor(COLOR_HIGHLIGHT, SYSTEM_HIGHLIGHT);
     fake::SetSysColor(COLOR_HIGHLIGHTTEXT, SYSTEM_HIGHLIGHT_TEXT);
+    fake::SetSysColor(COLOR_GRAYTEXT, SYSTEM_GRAY_TEXT);
 }
 
 std::string ColorName(COLORREF color) {
@@ -336,6 +340,7 @@ std::string ColorName(COLORREF color) {
         {SYSTEM_BUTTON_TEXT, "button-text"},
         {SYSTEM_HIGHLIGHT, "highlight"},
         {SYSTEM_HIGHLIGHT_TEXT, "highlight-text"},
+        {SYSTEM_GRAY_TEXT, "gray-text"},
     };
     for (const Named& each : names) {
         if (each.color == color) {
@@ -390,6 +395,15 @@ protected:
         ASSERT_NE(window, nullptr);
     }
 
+    // A new process on the machine of SetUp, before the case's own settings and Start.
+    void StartAgain() {
+        if (window != nullptr) {
+            Send(window, WM_DESTROY);
+            window = nullptr;
+        }
+        SetUp();
+    }
+
     void TearDown() override {
         if (window != nullptr) {
             Send(window, WM_DESTROY);
@@ -415,8 +429,8 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
     };
     const std::string own = "strip/frame black";
     const std::string ownEmpty = "frame/frame black";
-    const std::string system = "button/window button-text";
-    const std::string systemEmpty = "window/window button-text";
+    const std::string system = "button/button-text button-text";
+    const std::string systemEmpty = "window/gray-text button-text";
     const Case cases[] = {
         {"off: the panel's own colours",
          false,
@@ -427,14 +441,14 @@ TEST_F(HighContrastTest, TheSystemColoursWhileHighContrastIsOnThePanelsOwnOtherw
         {"on: buttons, the playing strip, the empty slots, the status line and the background in the user's colours",
          true,
          true,
-         {system, "highlight/window highlight-text", system, system, system, systemEmpty, systemEmpty, systemEmpty,
-          "window/window window-text"},
+         {system, "highlight/button-text highlight-text", system, system, system, systemEmpty, systemEmpty, systemEmpty,
+          "window/window-text window-text"},
          "window (0,0,780,161)",
          1},
         {"on, no mixer: the banner as a button",
          true,
          false,
-         {system, "window/window window-text"},
+         {system, "window/window-text window-text"},
          "window (0,0,780,161)",
          1},
         {"off, no mixer: the banner in teal",
@@ -479,9 +493,9 @@ TEST_F(HighContrastTest, ASettingOrColourChangeRedrawsInTheColoursOfNow) {
         std::string selectedBox;
     };
     const Case cases[] = {
-        {"high contrast switched on", WM_SETTINGCHANGE, true, SYSTEM_HIGHLIGHT, "highlight/window highlight-text"},
+        {"high contrast switched on", WM_SETTINGCHANGE, true, SYSTEM_HIGHLIGHT, "highlight/button-text highlight-text"},
         {"a colour of the theme changed", WM_SYSCOLORCHANGE, true, SYSTEM_WINDOW_TEXT,
-         "window-text/window highlight-text"},
+         "window-text/button-text highlight-text"},
         {"high contrast switched off", WM_SETTINGCHANGE, false, SYSTEM_HIGHLIGHT, "selected/frame black"},
     };
     for (const Case& each : cases) {
@@ -502,6 +516,186 @@ TEST_F(HighContrastTest, ASettingOrColourChangeRedrawsInTheColoursOfNow) {
         const Look look = LookOfWindow(window);
         ASSERT_GT(look.boxes.size(), 1u);
         EXPECT_EQ(look.boxes[1], each.selectedBox);
+    }
+}
+
+// The outlines are as wide as one pixel at 96 DPI makes at the window's scale
+// (MulDiv rounding: 1.25 is 1, 1.5 is 2), drawn inside their boxes; a change
+// of scale makes them again for the new one, in place of the old.
+TEST_F(DisplayScaleTest, TheOutlinesWidenWithTheScale) {
+    struct Case {
+        int dpi;
+        int width;
+    };
+    const Case cases[] = {{96, 1}, {120, 1}, {144, 2}, {192, 2}, {288, 3}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.dpi);
+        StartAt(each.dpi);
+        const size_t before = fake::Drawings().size();
+        Paint();
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        int boxes = 0;
+        for (size_t i = before; i < all.size(); ++i) {
+            if (all[i].kind != fake::DrawKind::Rectangle) {
+                continue;
+            }
+            ++boxes;
+            const fake::GdiObjectInfo* pen = fake::GdiObject(all[i].pen);
+            ASSERT_NE(pen, nullptr);
+            ASSERT_EQ(pen->kind, fake::GdiKind::Pen);
+            EXPECT_EQ(pen->width, each.width) << "box " << boxes;
+            EXPECT_EQ(pen->style, PS_INSIDEFRAME) << "box " << boxes;
+        }
+        EXPECT_EQ(boxes, STRIP_SLOTS + 1);
+    }
+}
+
+TEST(DisplayScale, AChangeOfScaleMakesTheOutlinesAgainForIt) {
+    ResetProcess();
+    InstallFakeMixer("C:\\Mixer");
+    HWND window = CreateMainWindowForTest();
+    ASSERT_NE(window, nullptr);
+    const OutlinePens old = g_app.view.outlines;
+    const int liveBefore = fake::LiveGdiObjects();
+    RECT suggested = {100, 50, 1300, 350};
+    Send(window, WM_DPICHANGED, (144u << 16) | 144u, reinterpret_cast<LPARAM>(&suggested));
+    for (HPEN pen : {old.strip, old.status, old.empty}) {
+        EXPECT_TRUE(fake::GdiObject(pen)->deleted);
+    }
+    for (HPEN pen : {g_app.view.outlines.strip, g_app.view.outlines.status, g_app.view.outlines.empty}) {
+        ASSERT_NE(fake::GdiObject(pen), nullptr);
+        EXPECT_FALSE(fake::GdiObject(pen)->deleted);
+        EXPECT_EQ(fake::GdiObject(pen)->width, 2);
+    }
+    EXPECT_EQ(fake::LiveGdiObjects(), liveBefore) << "new pens and font in place of the old";
+    Send(window, WM_DESTROY);
+    EXPECT_EQ(fake::LiveGdiObjects(), 0);
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+}
+
+// Windows sets HCF_AVAILABLE and the hot key's flags whether a theme is on or
+// not; only HCF_HIGHCONTRASTON says it is on. Taken for on, any other flag
+// would give every user the system's colours.
+TEST_F(HighContrastTest, OnlyTheOnFlagSwitchesToTheSystemsColours) {
+    constexpr DWORD OTHERS = HCF_AVAILABLE | HCF_HOTKEYACTIVE | HCF_CONFIRMHOTKEY | HCF_HOTKEYSOUND | HCF_INDICATOR |
+                             HCF_HOTKEYAVAILABLE | HCF_LOGONDESKTOP | HCF_DEFAULTDESKTOP | HCF_OPTION_NOTHEMECHANGE;
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool on;
+    };
+    const Case cases[] = {
+        {"no flag", 0, false},
+        {"available, as a Windows without the theme answers", HCF_AVAILABLE, false},
+        {"the usual flags of a Windows without the theme",
+         HCF_AVAILABLE | HCF_HOTKEYACTIVE | HCF_CONFIRMHOTKEY | HCF_HOTKEYSOUND | HCF_INDICATOR | HCF_HOTKEYAVAILABLE,
+         false},
+        {"every documented flag but on", OTHERS, false},
+        {"the logon desktop's", HCF_LOGONDESKTOP | HCF_DEFAULTDESKTOP, false},
+        {"on alone", HCF_HIGHCONTRASTON, true},
+        {"on with available", HCF_HIGHCONTRASTON | HCF_AVAILABLE, true},
+        {"on with every documented flag", HCF_HIGHCONTRASTON | OTHERS, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        StartAgain();
+        fake::SetHighContrastFlags(each.flags);
+        EXPECT_EQ(IsHighContrastOn(), each.on);
+        Start();
+        g_app.link.selectedStrip.store(1);
+        const Look look = LookOfWindow(window);
+        ASSERT_GT(look.boxes.size(), 1u);
+        EXPECT_EQ(look.boxes[0], each.on ? "button/button-text button-text" : "strip/frame black");
+        EXPECT_EQ(look.eraseAnswer, each.on ? 1 : fake::DefaultAnswer(WM_ERASEBKGND));
+    }
+}
+
+// The system colours of a contrast theme, as Windows' own themes set them.
+struct ContrastTheme {
+    const char* name;
+    COLORREF window, windowText, buttonFace, buttonText, grayText, highlight, highlightText;
+};
+
+// High Contrast Black and White of Windows 10, Desert and Dusk of Windows 11:
+// in each the buttons' background is the window's.
+const ContrastTheme CONTRAST_THEMES[] = {
+    {"High Contrast Black", RGB(0x00, 0x00, 0x00), RGB(0xFF, 0xFF, 0xFF), RGB(0x00, 0x00, 0x00), RGB(0xFF, 0xFF, 0xFF),
+     RGB(0x3F, 0xF2, 0x3F), RGB(0x1A, 0xEB, 0xFF), RGB(0x00, 0x00, 0x00)},
+    {"High Contrast White", RGB(0xFF, 0xFF, 0xFF), RGB(0x00, 0x00, 0x00), RGB(0xFF, 0xFF, 0xFF), RGB(0x00, 0x00, 0x00),
+     RGB(0x60, 0x00, 0x00), RGB(0x37, 0x00, 0x6E), RGB(0xFF, 0xFF, 0xFF)},
+    {"Desert", RGB(0xFF, 0xFA, 0xEF), RGB(0x3D, 0x3D, 0x3D), RGB(0xFF, 0xFA, 0xEF), RGB(0x20, 0x20, 0x20),
+     RGB(0x67, 0x67, 0x67), RGB(0x90, 0x39, 0x09), RGB(0xFF, 0xF5, 0xE3)},
+    {"Dusk", RGB(0x2D, 0x32, 0x36), RGB(0xFF, 0xFF, 0xFF), RGB(0x2D, 0x32, 0x36), RGB(0xB6, 0xF6, 0xF0),
+     RGB(0xA6, 0xA6, 0xA6), RGB(0xA1, 0xBF, 0xDE), RGB(0x21, 0x2D, 0x3B)},
+};
+
+std::string HexColor(COLORREF color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
+    return text;
+}
+
+// One box of a paint: its fill, its outline and its text's colour.
+struct PaintedBox {
+    COLORREF fill, outline, text;
+};
+
+std::vector<PaintedBox> PaintedBoxes(HWND window) {
+    const size_t before = fake::Drawings().size();
+    Send(window, WM_PAINT);
+    const std::vector<fake::DrawRecord> all = fake::Drawings();
+    std::vector<PaintedBox> boxes;
+    for (size_t i = before; i < all.size(); ++i) {
+        if (all[i].kind == fake::DrawKind::Text) {
+            boxes.push_back({fake::ColorOf(all[i].brush), fake::ColorOf(all[i].pen), all[i].textColor});
+        }
+    }
+    return boxes;
+}
+
+std::string BoxText(const PaintedBox& box) {
+    return HexColor(box.fill) + "/" + HexColor(box.outline) + " " + HexColor(box.text);
+}
+
+// In each theme every box has an edge that can be seen on the window's
+// background and on its own fill, in the colour paired with what it encloses:
+// the buttons' text colour around the strips and the banner, the window's text
+// colour around the status box, the disabled text's around an empty slot.
+TEST_F(HighContrastTest, EveryBoxHasAnEdgeInEachContrastTheme) {
+    for (const ContrastTheme& theme : CONTRAST_THEMES) {
+        SCOPED_TRACE(theme.name);
+        StartAgain();
+        fake::SetSysColor(COLOR_WINDOW, theme.window);
+        fake::SetSysColor(COLOR_WINDOWTEXT, theme.windowText);
+        fake::SetSysColor(COLOR_BTNFACE, theme.buttonFace);
+        fake::SetSysColor(COLOR_BTNTEXT, theme.buttonText);
+        fake::SetSysColor(COLOR_GRAYTEXT, theme.grayText);
+        fake::SetSysColor(COLOR_HIGHLIGHT, theme.highlight);
+        fake::SetSysColor(COLOR_HIGHLIGHTTEXT, theme.highlightText);
+        fake::SetHighContrast(true);
+        Start();
+        g_app.link.selectedStrip.store(1);
+        const std::string strip = BoxText({theme.buttonFace, theme.buttonText, theme.buttonText});
+        const std::string selected = BoxText({theme.highlight, theme.buttonText, theme.highlightText});
+        const std::string empty = BoxText({theme.window, theme.grayText, theme.buttonText});
+        const std::string status = BoxText({theme.window, theme.windowText, theme.windowText});
+        for (const bool mixer : {true, false}) {
+            SCOPED_TRACE(mixer ? "five strips, the second playing" : "the banner");
+            if (!mixer) {
+                g_app.link.stripCount.store(0);
+            }
+            const std::vector<PaintedBox> boxes = PaintedBoxes(window);
+            std::vector<std::string> described;
+            for (const PaintedBox& box : boxes) {
+                described.push_back(BoxText(box));
+                EXPECT_NE(box.outline, theme.window) << BoxText(box) << ": an edge on the window's background";
+                EXPECT_NE(box.outline, box.fill) << BoxText(box) << ": an edge on the box's own fill";
+            }
+            const std::vector<std::string> expected =
+                mixer ? std::vector<std::string>{strip, selected, strip, strip, strip, empty, empty, empty, status}
+                      : std::vector<std::string>{strip, status};
+            EXPECT_EQ(described, expected);
+        }
     }
 }
 

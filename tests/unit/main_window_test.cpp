@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -59,6 +60,7 @@ protected:
 TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefault) {
     Start();
     g_app.link.mixerType = 0;  // the start command then only waits
+    const CallMark started;
     struct Case {
         const char* name;
         UINT message;
@@ -98,7 +100,7 @@ TEST_F(MainWindowTest, EachMessageReachesItsHandlerAndNothingElseReachesTheDefau
         EXPECT_EQ(mark.Since(observed), each.calls);
     }
     std::vector<std::string> defaultArguments;
-    for (const fake::Call& call : fake::Calls()) {
+    for (const fake::Call& call : started.CallsSince()) {
         if (call.function == "DefWindowProcA") {
             defaultArguments.push_back(call.detail);
         }
@@ -306,11 +308,12 @@ TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartComm
 
     const CallMark mark;
     Destroy();
+    std::vector<std::string> expected = {"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister"};
+    expected.insert(expected.end(), 10, "DeleteObject");  // the font, three tools' pens and brushes, three outlines
+    expected.push_back("PostQuitMessage");
     EXPECT_EQ(
         mark.Since({"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject", "PostQuitMessage"}),
-        (std::vector<std::string>{"KillTimer", "OLXR_Logout", "OLXR_AudioCallbackUnregister", "DeleteObject",
-                                  "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject", "DeleteObject",
-                                  "DeleteObject", "PostQuitMessage"}));
+        expected);
     EXPECT_EQ(fake::Timers().back().id, 77u);
     EXPECT_EQ(fake::Timers().back().window, window);
     EXPECT_EQ(g_app.window.timerId, 0u);
@@ -416,7 +419,7 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
             EXPECT_NE(call.detail.find("timeout=4294967295"), std::string::npos) << "INFINITE";
         }
         if (call.function == "ShowWindow") {
-            EXPECT_EQ(call.detail.substr(call.detail.find(' ')), " 5") << "SW_SHOW, not the show command given";
+            EXPECT_EQ(call.detail.substr(call.detail.find(' ')), " 3") << "the show command given";
         }
     }
 
@@ -447,7 +450,7 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
     EXPECT_EQ(windows[0].exStyle, 0u);
     EXPECT_EQ(windows[0].className, "MainWindowClass");
     EXPECT_EQ(windows[0].title, "Harlune-Audio Playback in Ondalux - Example -");
-    EXPECT_EQ(windows[0].style, 0x10CB0000u);
+    EXPECT_EQ(windows[0].style, 0x00CB0000u) << "made hidden, shown once it has its size";
     EXPECT_EQ(windows[0].x, CW_USEDEFAULT);
     EXPECT_EQ(windows[0].y, CW_USEDEFAULT);
     EXPECT_EQ(windows[0].width, 800);
@@ -610,6 +613,145 @@ TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive)
         EXPECT_EQ(outputs[channel], inputs[channel]) << "channel " << channel << " is copied";
     }
     callback(user, AUDIO_CMD_CLOSE, nullptr, 0);
+}
+
+// --- the first size, at the window's own scale
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string ClientSize(const RECT& client) {
+    return SizeText(client.right - client.left, client.bottom - client.top);
+}
+
+// The program as started from a shortcut set to run maximised, in the fake's
+// frame model: the window's client area follows its outer size and the frame
+// of its DPI, as on Windows.
+void RunMaximised() {
+    ResetFakeMixer();
+    InstallFakeMixer();
+    fake::UseFrameModel();
+    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOWMAXIMIZED), 0);
+}
+
+// Windows makes the window on a screen of its choice, whose scale need not be
+// the system's (a laptop at 100 % with a screen at 150 %, or a scale changed
+// without signing out), and tells the program nothing. Made hidden at the
+// system's scale, the window takes the size of its own before it shows: the
+// client area of 800 x 200 at 96 DPI (794 x 175 in the fake's frame) scaled,
+// in the frame of its DPI. It is then shown as the program was started to show.
+TEST(WindowCreation, TheClientAreaIsAtTheWindowsOwnScaleBeforeItIsShown) {
+    struct Case {
+        const char* name;
+        int systemDpi;
+        UINT windowDpi;
+        std::string created;  // the outer size CreateWindowExA was given
+        std::string client;   // when ShowWindow came
+    };
+    const Case cases[] = {
+        {"a screen at 150 % while the system is at 100 %", 96, 144, "800 x 200", "1191 x 263"},
+        {"a screen at 100 % while the system is at 150 %", 144, 96, "1200 x 300", "794 x 175"},
+        {"a screen at 200 % while the system is at 125 %", 120, 192, "1000 x 250", "1588 x 350"},
+        {"both at 100 %", 96, 96, "800 x 200", "794 x 175"},
+        {"both at 150 %", 144, 144, "1200 x 300", "1191 x 263"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        fake::SetScreenDpi(each.systemDpi);
+        fake::SetWindowDpi(each.windowDpi);
+        RunMaximised();
+        const std::vector<fake::CreateWindowRecord> created = fake::CreatedWindows();
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].style & WS_VISIBLE, 0u) << "made hidden";
+        EXPECT_EQ(SizeText(created[0].width, created[0].height), each.created);
+        const std::vector<fake::ShowRecord> shows = fake::Shows();
+        ASSERT_EQ(shows.size(), 1u);
+        EXPECT_EQ(shows[0].window, fake::LastWindow());
+        EXPECT_EQ(shows[0].command, SW_SHOWMAXIMIZED) << "the show command WinMain was given";
+        EXPECT_EQ(ClientSize(shows[0].client), each.client);
+        const std::vector<fake::WindowPositionRecord> positions = fake::WindowPositions();
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_EQ(positions[0].flags, static_cast<UINT>(SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+            << "where Windows put it, in its place among the windows, not activated";
+        EXPECT_EQ(fake::CallNamesAmong({"CreateWindowExA", "SetWindowPos", "ShowWindow", "UpdateWindow"}),
+                  (std::vector<std::string>{"CreateWindowExA", "SetWindowPos", "ShowWindow", "UpdateWindow"}));
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+    }
+}
+
+// The functions of Windows 10 1607 are looked up, never imported: before it,
+// the window keeps the size it was made with for the one scale of every
+// screen, and a user32 with GetDpiForWindow but no AdjustWindowRectExForDpi
+// gets the outer size of 800 x 200 scaled.
+TEST(WindowCreation, AnOlderWindowsKeepsTheSizeOfTheSystemsScale) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> missing;  // user32's exports taken away
+        std::vector<std::string> positions;
+        std::string client;
+    };
+    const Case cases[] = {
+        {"before Windows 10 1607: no GetDpiForWindow, no AdjustWindowRectExForDpi",
+         {"GetDpiForWindow", "AdjustWindowRectExForDpi", "EnableNonClientDpiScaling"},
+         {},
+         "1190 x 261"},
+        {"GetDpiForWindow without AdjustWindowRectExForDpi",
+         {"AdjustWindowRectExForDpi"},
+         {"1200 x 300"},
+         "1190 x 261"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        for (const std::string& name : each.missing) {
+            fake::RemoveUser32Export(name);
+        }
+        fake::SetScreenDpi(144);
+        fake::SetWindowDpi(144);
+        RunMaximised();
+        std::vector<std::string> positions;
+        for (const fake::WindowPositionRecord& position : fake::WindowPositions()) {
+            positions.push_back(SizeText(position.width, position.height));
+        }
+        EXPECT_EQ(positions, each.positions);
+        const std::vector<fake::ShowRecord> shows = fake::Shows();
+        ASSERT_EQ(shows.size(), 1u);
+        EXPECT_EQ(shows[0].command, SW_SHOWMAXIMIZED);
+        EXPECT_EQ(ClientSize(shows[0].client), each.client);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+    }
+}
+
+// On Windows 10 1607, which runs the program per-monitor v1, the title bar and
+// the frame scale only when the window asks at WM_NCCREATE; the default
+// handling then makes the frame. Without the function only the default runs.
+TEST(WindowCreation, TheFrameIsAskedToScaleAtWmNcCreate) {
+    for (const bool has : {true, false}) {
+        SCOPED_TRACE(has ? "Windows 10 1607 and later" : "an older Windows");
+        ResetProcess();
+        InstallFakeMixer();
+        if (!has) {
+            fake::RemoveUser32Export("EnableNonClientDpiScaling");
+        }
+        HWND window = CreateMainWindowForTest();
+        ASSERT_NE(window, nullptr);
+        const std::vector<std::string> expected =
+            has ? std::vector<std::string>{"EnableNonClientDpiScaling", "DefWindowProcA", "OLXR_Login"}
+                : std::vector<std::string>{"DefWindowProcA", "OLXR_Login"};
+        EXPECT_EQ(fake::CallNamesAmong({"EnableNonClientDpiScaling", "DefWindowProcA", "OLXR_Login"}), expected)
+            << "asked before the default handling makes the frame, before the client starts";
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%#zx", reinterpret_cast<size_t>(window));
+        for (const fake::Call& call : fake::Calls()) {
+            if (call.function == "EnableNonClientDpiScaling") {
+                EXPECT_EQ(call.detail, handle) << "for the window being made";
+            }
+        }
+        Send(window, WM_DESTROY);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -154,10 +154,20 @@ TEST_F(PanelTest, DrawingResourcesAreTheLabelFontAndThreeSolidTools) {
         EXPECT_EQ(brush->style, BS_SOLID);
         EXPECT_EQ(brush->color, each.color);
     }
+    // The outlines' pens, one pixel wide at 96 DPI, each drawn inside its box.
+    for (HPEN outline : {app.view.outlines.strip, app.view.outlines.status, app.view.outlines.empty}) {
+        const fake::GdiObjectInfo* pen = fake::GdiObject(outline);
+        ASSERT_NE(pen, nullptr);
+        EXPECT_EQ(pen->kind, fake::GdiKind::Pen);
+        EXPECT_EQ(pen->style, PS_INSIDEFRAME);
+        EXPECT_EQ(pen->width, 1);
+        EXPECT_EQ(pen->color, FRAME);
+    }
     EXPECT_EQ(fake::CallNamesAmong({"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect"}),
               (std::vector<std::string>{"CreateFontIndirectA", "CreatePen", "CreateBrushIndirect", "CreatePen",
-                                        "CreateBrushIndirect", "CreatePen", "CreateBrushIndirect"}));
-    EXPECT_EQ(fake::LiveGdiObjects(), 7);
+                                        "CreateBrushIndirect", "CreatePen", "CreateBrushIndirect", "CreatePen",
+                                        "CreatePen", "CreatePen"}));
+    EXPECT_EQ(fake::LiveGdiObjects(), 10);
 }
 
 TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionDoesNothing) {
@@ -167,6 +177,9 @@ TEST_F(PanelTest, DeletionReleasesEverythingAndNullsTheHandlesSoASecondDeletionD
     for (const ColorTool* tool : {&app.view.frameTool, &app.view.stripTool, &app.view.selectedTool}) {
         EXPECT_EQ(tool->pen, nullptr);
         EXPECT_EQ(tool->brush, nullptr);
+    }
+    for (HPEN outline : {app.view.outlines.strip, app.view.outlines.status, app.view.outlines.empty}) {
+        EXPECT_EQ(outline, nullptr);
     }
     const CallMark mark;
     EXPECT_EQ(DeleteDrawingResources(&app), 0);
@@ -579,6 +592,50 @@ TEST_F(PanelTest, ClickBeforeTheFirstPaintHitsNothing) {
     }
     EXPECT_EQ(app.link.selectedStrip.load(), 3);
     EXPECT_EQ(fake::CallNamesAmong({"GetDC"}), std::vector<std::string>{});
+}
+
+// The focus rectangle sits as far inside the playing strip's button as 4
+// pixels at 96 DPI make at the window's scale (MulDiv rounding), the third of
+// five strips playing; each client area is the one Wine gives the window of
+// that scale, its button written out.
+TEST(FocusRectangle, ItSitsInsideThePlayingButtonAtEveryScale) {
+    struct Case {
+        UINT dpi;
+        RECT client;
+        RECT button;  // slot 2
+        std::string focus;
+    };
+    const Case cases[] = {
+        {96, {0, 0, 780, 161}, {200, 10, 285, 60}, "(204,14,281,56)"},
+        {120, {0, 0, 975, 201}, {249, 13, 354, 76}, "(254,18,349,71)"},
+        {144, {0, 0, 1194, 266}, {305, 15, 435, 90}, "(311,21,429,84)"},
+        {192, {0, 0, 1568, 334}, {402, 20, 573, 120}, "(410,28,565,112)"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.dpi) + " DPI");
+        ResetProcess();
+        InstallFakeMixer();
+        fake::SetWindowDpi(each.dpi);
+        fake::SetClientRect(each.client);
+        HWND window = CreateMainWindowForTest();
+        ASSERT_NE(window, nullptr);
+        g_app.link.selectedStrip.store(2);
+        Send(window, WM_PAINT);
+        EXPECT_EQ(RectText(StripButtonRect(&g_app, 2)), RectText(each.button));
+        const size_t before = fake::Drawings().size();
+        Send(window, WM_SETFOCUS);
+        std::vector<std::string> focusRectangles;
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        for (size_t i = before; i < all.size(); ++i) {
+            if (all[i].kind == fake::DrawKind::FocusRect) {
+                focusRectangles.push_back(RectText(all[i].rect));
+            }
+        }
+        EXPECT_EQ(focusRectangles, std::vector<std::string>{each.focus});
+        Send(window, WM_DESTROY);
+        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
+        EXPECT_EQ(fake::OpenDeviceContexts(), 0);
+    }
 }
 
 }  // namespace
