@@ -377,24 +377,39 @@ TEST(WinMain, ClassOrWindowThatCannotBeMadeIsReportedWithoutOwnerAndEndsWithZero
 
 // Without the mixer: the start's own box, then WM_DESTROY (nothing to kill, the
 // client stopped, quit posted), then the box of the failed creation; exit 0
-// without entering the loop. Under Wine the destruction sends no WM_DESTROY,
-// and the boxes and the exit code stay the same.
+// without entering the loop. On Windows that box is asked for while the quit
+// is pending, and a pending WM_QUIT ends every modal loop: it closes at once,
+// before the user can read it, and leaves the quit queued. Under Wine 8 the
+// destruction sends no WM_DESTROY: no quit is pending, and the box waits for
+// the user. The boxes asked for and the exit code are the same on both.
 TEST(WinMain, FailedStartShowsItsReasonThenTheCreationFailureAndEndsWithZero) {
-    for (bool windowsDestroysTheWindow : {true, false}) {
-        SCOPED_TRACE(windowsDestroysTheWindow ? "Windows" : "Wine");
+    struct Case {
+        const char* name;
+        bool destroySendsWmDestroy;
+        std::vector<std::string> calls;
+        bool creationBoxEndsAtOnce;
+    };
+    const Case cases[] = {
+        {"Windows", true, {"MessageBoxA", "PostQuitMessage", "MessageBoxA"}, true},
+        {"Wine", false, {"MessageBoxA", "MessageBoxA"}, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
         ResetProcess();
-        fake::SetDestroyAfterFailedCreate(windowsDestroysTheWindow);
+        fake::SetDestroyAfterFailedCreate(each.destroySendsWmDestroy);
         EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
         const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
         ASSERT_EQ(boxes.size(), 2u);
         ExpectErrorBox(boxes[0], fake::LastWindow(), "Ondalux is not installed", "Init Error");
         ExpectErrorBox(boxes[1], nullptr, "Failed to create window...", "Sorry");
-        const std::vector<std::string> expected =
-            windowsDestroysTheWindow ? std::vector<std::string>{"MessageBoxA", "PostQuitMessage", "MessageBoxA"}
-                                     : std::vector<std::string>{"MessageBoxA", "MessageBoxA"};
+        EXPECT_FALSE(boxes[0].endedByPendingQuit) << "the reason waits for the user";
+        EXPECT_EQ(boxes[1].endedByPendingQuit, each.creationBoxEndsAtOnce);
         EXPECT_EQ(fake::CallNamesAmong({"MessageBoxA", "KillTimer", "PostQuitMessage", "GetMessageA", "OLXR_Logout",
                                         "OLXR_AudioCallbackUnregister"}),
-                  expected);
+                  each.calls);
+        const std::vector<MSG> queued = fake::QueuedMessages();
+        EXPECT_EQ(!queued.empty() && queued.back().message == WM_QUIT, each.creationBoxEndsAtOnce)
+            << "the box leaves the quit in the queue";
     }
 }
 

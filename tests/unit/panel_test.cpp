@@ -656,7 +656,6 @@ TEST_F(PanelKeyboardTest, KeysPickTheStripAClickOnItsButtonWould) {
          Default,
          {VK_CONTROL, VK_MENU}},
         {"a digit with Alt held is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '2', 0, Default, {VK_MENU}},
-        {"Shift with the keypad's 4", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 3, 0, Default, {VK_SHIFT}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -698,6 +697,48 @@ TEST_F(PanelKeyboardTest, KeysPickTheStripAClickOnItsButtonWould) {
                 << "the default gets the message as it came";
             break;
         }
+    }
+}
+
+// With Num Lock on, Shift turns a key of the numeric keypad into the key
+// printed under its digit, with Shift released around it, as Windows delivers
+// it (no keyboard gives a keypad digit with Shift held): keypad 4 is a plain
+// Left, 6 Right, 7 Home and 1 End, and each moves the selection as that key
+// does; 8 (Up), 2 (Down) and 5 (Clear) are no strip keys. Without Shift the
+// digit picks its strip; with Ctrl it is no strip key.
+TEST_F(PanelKeyboardTest, KeypadKeysWithShiftArriveAsTheKeysUnderTheirDigits) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        int key;
+        std::vector<int> held;
+        int32_t selectedAfter;
+    };
+    const Case cases[] = {
+        {"Shift with the keypad's 4: Left", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD4, {VK_SHIFT}, 1},
+        {"Shift with the keypad's 6: Right", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD6, {VK_SHIFT}, 3},
+        {"Shift with the keypad's 7: Home", &STRIP_LAYOUT_TYPE3, 5, VK_NUMPAD7, {VK_SHIFT}, 0},
+        {"Shift with the keypad's 1: End", &STRIP_LAYOUT_TYPE3, 1, VK_NUMPAD1, {VK_SHIFT}, 7},
+        {"Shift with the keypad's 8: Up", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD8, {VK_SHIFT}, 2},
+        {"Shift with the keypad's 2: Down", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD2, {VK_SHIFT}, 2},
+        {"Shift with the keypad's 5: Clear", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD5, {VK_SHIFT}, 2},
+        {"the keypad's 4 alone: the fourth strip", &STRIP_LAYOUT_TYPE2, 0, VK_NUMPAD4, {}, 3},
+        {"Ctrl with the keypad's 4", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD4, {VK_CONTROL}, 2},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, each.selected);
+        fake::HoldKeys(each.held);
+        const size_t before = fake::WinEvents().size();
+        const CallMark mark;
+        fake::PressKey(window, each.key);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
+        const bool moves = each.selectedAfter != each.selected;
+        EXPECT_EQ(mark.Since({"GetDC"}).size(), moves ? 1u : 0u) << "the row redrawn once, as a click redraws it";
+        const std::vector<Event> events = ClientEventsSince(window, before);
+        EXPECT_EQ(!events.empty() && events[0].event == static_cast<DWORD>(EVENT_OBJECT_SELECTION), moves);
+        fake::HoldKeys({});
     }
 }
 
