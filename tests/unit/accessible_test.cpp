@@ -12,6 +12,7 @@
 
 #include "panel/accessible.h"
 #include "panel/panel.h"
+#include "panel_geometry.h"
 #include "started_window_support.h"
 
 namespace {
@@ -65,11 +66,18 @@ std::vector<std::string> DescribeTree(IAccessible* client) {
     return lines;
 }
 
-// Slot i of the default 784-pixel client area is (10 + 95i, 10, 95 + 95i, 60), shifted to the screen.
-std::string StripLine(int slot, const char* label, bool checked) {
+// Where the slots lie on the screen, the client area at CLIENT_ORIGIN: at 96
+// DPI in the fake's 784-pixel client area, and at 144 DPI in 1194 x 266.
+const char* const SLOT_LOCATIONS_96[STRIP_SLOTS] = {"310 410 85 50", "405 410 85 50", "500 410 85 50", "595 410 85 50",
+                                                    "690 410 85 50", "785 410 85 50", "880 410 85 50", "975 410 85 50"};
+const char* const SLOT_LOCATIONS_144[STRIP_SLOTS] = {"315 415 130 75",  "460 415 130 75", "605 415 130 75",
+                                                     "750 415 130 75",  "895 415 130 75", "1040 415 130 75",
+                                                     "1185 415 130 75", "1330 415 130 75"};
+
+std::string StripLine(int slot, const char* label, bool checked, const char* const* locations = SLOT_LOCATIONS_96) {
     char line[128];
-    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %d 410 85 50",
-                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, 310 + 95 * slot);
+    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %s",
+                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, locations[slot]);
     return line;
 }
 
@@ -77,17 +85,25 @@ const std::string STATUS_LINE =
     "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 310 490 764 51";
 // The test's window is titled "test"; the client carries the title while strips show.
 const std::string TITLED_CLIENT = "role 0x21 state 0x100000 name=test action=- at 300 400 784 161";
+const std::string STATUS_LINE_144 =
+    "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 315 535 1164 101";
+const std::string TITLED_CLIENT_144 = "role 0x21 state 0x100000 name=test action=- at 300 400 1194 266";
 const std::string BANNER_CLIENT =
     "role 0x21 state 0x100000 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 "
     "161";
 
+// The client is named by the window's title while strips show, by the
+// banner's text while none do: Alt+Tab lands on a list a screen reader can
+// name. The locations are the drawn boxes' on the screen, at every scale.
 TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
+    const StripLayout countWithoutLabels = {5, nullptr, TYPE2_FIRST_CHANNELS, 0};
     struct Case {
         const char* name;
         const StripLayout* layout;
         int32_t selected;
         std::vector<std::string> tree;
         std::string selection;  // what get_accSelection answers
+        int dpi = 96;
     };
     const Case cases[] = {
         {"five strips, the third selected",
@@ -116,9 +132,30 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
           STATUS_LINE},
          "0x1"},
         {"no layout: the client reads the banner", nullptr, 0, {BANNER_CLIENT, STATUS_LINE}, "0xdead"},
+        {"a strip count without labels: the banner, as the row draws it",
+         &countWithoutLabels,
+         0,
+         {BANNER_CLIENT, STATUS_LINE},
+         "0xdead"},
+        {"eight strips at 144 DPI, the sixth selected",
+         &STRIP_LAYOUT_TYPE3,
+         5,
+         {TITLED_CLIENT_144, StripLine(0, "P.IN1", false, SLOT_LOCATIONS_144),
+          StripLine(1, "P.IN2", false, SLOT_LOCATIONS_144), StripLine(2, "P.IN3", false, SLOT_LOCATIONS_144),
+          StripLine(3, "P.IN4", false, SLOT_LOCATIONS_144), StripLine(4, "P.IN5", false, SLOT_LOCATIONS_144),
+          StripLine(5, "V.IN1", true, SLOT_LOCATIONS_144), StripLine(6, "V.IN2", false, SLOT_LOCATIONS_144),
+          StripLine(7, "V.IN3", false, SLOT_LOCATIONS_144), STATUS_LINE_144},
+         "0x6",
+         144},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
+        if (each.dpi != 96 && g_app.view.dpi != each.dpi) {
+            RECT suggested = {0, 0, 1200, 300};
+            Send(window, WM_DPICHANGED, MAKEWPARAM(each.dpi, each.dpi), reinterpret_cast<LPARAM>(&suggested));
+            fake::SetClientRect(PANEL_144.client);
+            Send(window, WM_PAINT);
+        }
         Show(each.layout, each.selected);
         const Accessible client = ClientObject();
         EXPECT_EQ(DescribeTree(client.get()), each.tree);
@@ -127,13 +164,6 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
         EXPECT_EQ(Number(result, selection), each.selection);
         EXPECT_EQ(result, each.selection == "0xdead" ? S_FALSE : S_OK);
     }
-}
-
-TEST_F(AccessibleTest, AStripCountWithoutLabelsIsTheBannerAsTheRowDrawsIt) {
-    Show(&STRIP_LAYOUT_TYPE2, 0);
-    g_app.link.stripLabels = nullptr;
-    const Accessible client = ClientObject();
-    EXPECT_EQ(DescribeTree(client.get()), (std::vector<std::string>{BANNER_CLIENT, STATUS_LINE}));
 }
 
 // A screen reader follows the focus: while the window has it, the playing
@@ -404,19 +434,6 @@ TEST_F(AccessibleTest, TheParentIsTheWindowsStandardObject) {
     EXPECT_EQ(record->objectId, OBJID_WINDOW);
     EXPECT_EQ(parent->Release(), 0u);
     EXPECT_EQ(fake::LiveStandardObjects(), 0);
-}
-
-// The client is named by the window's title while strips show, by the banner's
-// text while none do: Alt+Tab lands on a list a screen reader can name.
-TEST_F(AccessibleTest, TheClientIsNamedByTheTitleOrByTheBanner) {
-    for (const StripLayout* layout :
-         {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3, static_cast<const StripLayout*>(nullptr)}) {
-        Show(layout, 0);
-        const Accessible client = ClientObject();
-        BSTR name = nullptr;
-        const HRESULT result = client->get_accName(Child(CHILDID_SELF), &name);
-        EXPECT_EQ(TakeText(result, name), layout != nullptr ? "test" : BANNER_TEXT);
-    }
 }
 
 // A request the program cannot answer with its object gets the default
@@ -713,7 +730,7 @@ TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
     };
     const Case cases[] = {
         {"the type cannot be read", -1, 2},
-        {"a type without strips", 0, 4},
+        {"a type without strips", 0, TYPE_WITHOUT_STRIPS},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, StartCommandWaitsThenStartsTheCallbackOnlyWhenAMixerTypeI
     const Case cases[] = {
         {"a mixer with strips", CommandParam(CMD_START_AUDIO), 2, true, {50}, 1},
         {"notification bits do not matter", CommandParam(CMD_START_AUDIO, 0x8001), 2, true, {50}, 1},
-        {"a mixer type without strips", CommandParam(CMD_START_AUDIO), 4, true, {50}, 1},
+        {"a mixer type without strips", CommandParam(CMD_START_AUDIO), TYPE_WITHOUT_STRIPS, true, {50}, 1},
         {"no mixer known", CommandParam(CMD_START_AUDIO), 0, true, {50}, 0},
         {"the start function is not bound", CommandParam(CMD_START_AUDIO), 2, false, {50}, 0},
         {"another command", CommandParam(201), 2, true, {}, 0},
@@ -185,7 +186,8 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"no mixer, answer 0, type 2", Before::NoMixer, 0, 0, 2, 2, 5, 1, 1},
         {"no mixer, answer 1, type 1", Before::NoMixer, 1, 0, 1, 1, 3, 1, 1},
         {"no mixer, answer 0, type 3", Before::NoMixer, 0, 0, 3, 3, 8, 1, 1},
-        {"no mixer, answer 0, type 4 has no strips", Before::NoMixer, 0, 0, 4, 4, 0, 1, 0},
+        {"no mixer, answer 0, a type without strips", Before::NoMixer, 0, 0, TYPE_WITHOUT_STRIPS, TYPE_WITHOUT_STRIPS,
+         0, 1, 0},
         {"no mixer, answer 0, type 0 is still no mixer", Before::NoMixer, 0, 0, 0, 0, 0, 0, 0},
         {"no mixer, answer 0, the type cannot be read", Before::NoMixer, 0, -1, 2, 0, 0, 0, 0},
         {"no mixer, answer -1", Before::NoMixer, -1, 0, 2, 0, 0, 0, 0},
@@ -196,7 +198,7 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"strips, answer 0, the same type", Before::WithStrips, 0, 0, 2, 2, 5, 0, 0},
         {"strips, answer 1, the same type", Before::WithStrips, 1, 0, 2, 2, 5, 0, 0},
         {"strips, answer -1 forgets the mixer", Before::WithStrips, -1, 0, 2, 0, 0, 1, 0},
-        {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, 4, 0, 0, 0},
+        {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, TYPE_WITHOUT_STRIPS, 0, 0, 0},
         {"no strips, answer -1 forgets the mixer", Before::WithoutStrips, -1, 0, 2, 0, 0, 1, 0},
     };
     // The posted start goes to the window the client stored, the repaint to the
@@ -213,7 +215,7 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
             g_app.link.mixerType = 2;
             InstallLayout(&g_app, STRIP_LAYOUT_TYPE2);
         } else if (each.before == Before::WithoutStrips) {
-            g_app.link.mixerType = 4;
+            g_app.link.mixerType = TYPE_WITHOUT_STRIPS;
             g_app.link.stripFirstChannel.store(STRIP_LAYOUT_TYPE1.stripFirstChannel);
         }
         g_app.link.selectedStrip.store(3);
@@ -583,13 +585,11 @@ TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
 // and the next input buffer carries the tone in that strip's two channels.
 TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive) {
     Start();
+    UseTestTone(&g_app);
     ASSERT_EQ(g_app.link.stripCount.load(), 5);
     Send(window, WM_PAINT);
-    const RECT row = g_app.view.stripRowRect;
-    const LONG slotWidth = (row.right - row.left) / STRIP_SLOTS;
-    const int x = row.left + 2 * slotWidth + slotWidth / 2;
-    ASSERT_EQ(HitTestStrip(&g_app, x, 35), 52);
-    Click(window, x, 35);
+    ASSERT_EQ(HitTestStrip(&g_app, 240, 35), 52) << "the middle of the third button, (200, 10, 285, 60)";
+    Click(window, 240, 35);
     EXPECT_EQ(g_app.link.selectedStrip.load(), 2);
 
     const OLXR_AudioCallbackProc callback = g_fakeMixer.registeredCallback;
@@ -615,9 +615,9 @@ TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive)
     EXPECT_EQ(callback(user, AUDIO_CMD_INPUT, &buffer, 0), 0);
 
     for (int j = 0; j < samples; ++j) {
-        const float tone = 0.1f * ToneTableEntry(220, 48000, j);
-        ASSERT_EQ(outputs[4][j], tone) << "sample " << j;
-        ASSERT_EQ(outputs[5][j], tone) << "sample " << j;
+        ASSERT_TRUE(IsToneSample(outputs[4][j], TEST_TONE_GAIN, 220, 48000, j))
+            << "sample " << j << ": " << outputs[4][j];
+        ASSERT_EQ(std::bit_cast<uint32_t>(outputs[5][j]), std::bit_cast<uint32_t>(outputs[4][j])) << "sample " << j;
     }
     for (int channel = 0; channel < channels; ++channel) {
         if (channel == 4 || channel == 5)

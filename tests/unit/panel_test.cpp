@@ -16,7 +16,9 @@
 
 #include "panel/color_tool.h"
 #include "panel/panel.h"
+#include "panel_geometry.h"
 #include "started_window_support.h"
+#include "tone_reference.h"
 
 namespace {
 
@@ -88,13 +90,25 @@ std::vector<std::string> Boxes(const std::vector<fake::DrawRecord>& drawings, HF
     return boxes;
 }
 
-// Slot i of a 780-pixel client area: (10 + 95i, 10, 95 + 95i, 60).
-std::string SlotBox780(int slot, const std::string& fill, const std::string& text) {
-    const RECT rect = {10 + 95 * slot, 10, 95 + 95 * slot, 60};
-    return RectText(rect) + " " + fill + "/frame '" + text + "' black";
+// A slot of the row as Boxes() gives it.
+std::string SlotBox(const PanelGeometry& geometry, int slot, const std::string& fill, const std::string& text) {
+    return RectText(geometry.slots[slot]) + " " + fill + "/frame '" + text + "' black";
 }
 
-const std::string STATUS_BOX_780 = "(10,90,770,141) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
+// The eight slots' fills and texts; an empty slot is {"frame", ""}.
+using RowFills = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> RowBoxes(const PanelGeometry& geometry, const RowFills& fills) {
+    std::vector<std::string> boxes;
+    for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+        boxes.push_back(SlotBox(geometry, slot, fills[slot].first, fills[slot].second));
+    }
+    return boxes;
+}
+
+// The status box of the fixture's tone, 220 Hz at a gain of 0.1.
+const std::string STATUS_BOX_96 = "(10,90,770,141) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
+const std::string STATUS_BOX_144 = "(15,135,1179,236) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -102,7 +116,17 @@ protected:
         ResetProcess();
         fake::SetClientRect(CLIENT_780);
         InitTone(&app);
+        UseTestTone(&app);
         CreateDrawingResources(&app);
+    }
+
+    // The drawing resources made again for a window at this scale, and its client area.
+    void ScaleTo(int dpi, const PanelGeometry& geometry) {
+        DeleteDrawingResources(&app);
+        fake::SetWindowDpi(static_cast<UINT>(dpi));
+        app.window.hwnd = TestWindow();
+        CreateDrawingResources(&app);
+        fake::SetClientRect(geometry.client);
     }
 
     void TearDown() override {
@@ -229,7 +253,7 @@ TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
         const char* name;
         const StripLayout& layout;
         int32_t selected;
-        std::vector<std::pair<std::string, std::string>> slots;  // fill, text
+        RowFills slots;
     };
     const std::pair<std::string, std::string> empty = {"frame", ""};
     const Case cases[] = {
@@ -268,16 +292,21 @@ TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
          1,
          {{"strip", "A"}, empty, {"strip", "C"}, empty, empty, empty, empty, empty}},
     };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        InstallLayout(&app, each.layout);
-        app.link.selectedStrip.store(each.selected);
-        std::vector<std::string> expected;
-        for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-            expected.push_back(SlotBox780(slot, each.slots[slot].first, each.slots[slot].second));
+    struct Scale {
+        int dpi;
+        const PanelGeometry& geometry;
+        const std::string& status;
+    };
+    for (const Scale& scale : {Scale{96, PANEL_96, STATUS_BOX_96}, Scale{144, PANEL_144, STATUS_BOX_144}}) {
+        ScaleTo(scale.dpi, scale.geometry);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + " at " + std::to_string(scale.dpi) + " DPI");
+            InstallLayout(&app, each.layout);
+            app.link.selectedStrip.store(each.selected);
+            std::vector<std::string> expected = RowBoxes(scale.geometry, each.slots);
+            expected.push_back(scale.status);
+            EXPECT_EQ(PaintedBoxes(), expected);
         }
-        expected.push_back(STATUS_BOX_780);
-        EXPECT_EQ(PaintedBoxes(), expected);
     }
 }
 
@@ -297,7 +326,7 @@ TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
         SCOPED_TRACE(each.name);
         app.link.stripLabels = each.labels;
         app.link.stripCount.store(each.stripCount);
-        EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_780}));
+        EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_96}));
     }
 }
 
@@ -330,22 +359,27 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
 }
 
 // At the threshold both rules show -100.0 dB in the status text; the level
-// itself tells them apart.
+// itself tells them apart. The levels to nine places, of the floats as they
+// are (the threshold is 0.0000099999997473787516..., the tone's gain
+// 0.1000000014901161193847656...), worked out with bc at 60 digits.
 TEST(LevelInDecibels, FromTheThresholdOnTheGainTakesTheLogarithm) {
     struct Case {
         const char* name;
         float gain;
-        double level;
+        const char* level;
     };
     const Case cases[] = {
-        {"exactly the threshold", SILENT_THRESHOLD, 20.0 * std::log10(static_cast<double>(SILENT_THRESHOLD))},
-        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), -100.0},
-        {"the tone", 0.1f, 20.0 * std::log10(static_cast<double>(0.1f))},
-        {"silence", 0.0f, -100.0},
-        {"not a number", std::numeric_limits<float>::quiet_NaN(), -100.0},
+        {"exactly the threshold", SILENT_THRESHOLD, "-100.000000219"},
+        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), "-100.000000000"},
+        {"the tone", 0.1f, "-19.999999871"},
+        {"full scale", 1.0f, "0.000000000"},
+        {"silence", 0.0f, "-100.000000000"},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), "-100.000000000"},
     };
     for (const Case& each : cases) {
-        EXPECT_EQ(LevelInDecibels(each.gain), each.level) << each.name;
+        char level[32];
+        std::snprintf(level, sizeof level, "%.9f", LevelInDecibels(each.gain));
+        EXPECT_STREQ(level, each.level) << each.name;
     }
     EXPECT_NE(LevelInDecibels(SILENT_THRESHOLD), -100.0) << "the logarithm at the threshold is not exactly -100";
 }
@@ -494,66 +528,90 @@ TEST_F(PanelTest, NegativeRowWidthTruncatesTheSlotWidthTowardZero) {
     fake::SetClientRect({0, 0, 0, 161});
     InstallLayout(&app, STRIP_LAYOUT_TYPE3);
     const std::vector<std::string> boxes = PaintedBoxes();
+    const char* const expected[STRIP_SLOTS] = {"(10,10,-2,60)", "(8,10,-4,60)",  "(6,10,-6,60)",   "(4,10,-8,60)",
+                                               "(2,10,-10,60)", "(0,10,-12,60)", "(-2,10,-14,60)", "(-4,10,-16,60)"};
     ASSERT_EQ(boxes.size(), 9u);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-        const RECT expected = {10 - 2 * slot, 10, -2 - 2 * slot, 60};
-        EXPECT_EQ(boxes[slot].substr(0, boxes[slot].find(' ')), RectText(expected)) << "slot " << slot;
+        EXPECT_EQ(boxes[slot].substr(0, boxes[slot].find(' ')), expected[slot]) << "slot " << slot;
     }
 }
 
-TEST_F(PanelTest, ClickOnAStripButtonSelectsItsStrip) {
+// A click on a strip's button selects its strip and at once redraws the row,
+// and only the row, with the new selection: a device context of its own, the
+// eight boxes, and nothing invalidated. A click on the button already selected
+// (by a click before it) keeps the selection and redraws the row the same way.
+// A click anywhere else selects nothing and calls nothing at all.
+TEST_F(PanelTest, AClickOnAButtonSelectsItsStripAndRedrawsTheRowAnyOtherDoesNothing) {
+    const std::pair<std::string, std::string> empty = {"frame", ""};
     struct Case {
         const char* name;
-        const StripLayout& layout;
+        const StripLayout* layout;  // null: none, the banner
+        int32_t before;             // the selection the first click meets
         int x, y;
-        int32_t selected;
+        int clicks;  // at the point; what follows is of the last
+        int32_t after;
+        RowFills redrawn;  // none: nothing drawn
     };
     const Case cases[] = {
-        {"the third of five", STRIP_LAYOUT_TYPE2, 240, 35, 2},
-        {"the corner of the first, bounds inclusive", STRIP_LAYOUT_TYPE2, 95, 60, 0},
-        {"the last of eight", STRIP_LAYOUT_TYPE3, 700, 30, 7},
-        {"the one already selected", STRIP_LAYOUT_TYPE1, 150, 30, 1},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        InstallLayout(&app, each.layout);
-        app.link.selectedStrip.store(1);
-        Paint();
-        const CallMark mark;
-        OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.link.selectedStrip.load(), each.selected);
-        EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
-                  (std::vector<std::string>{"GetDC", "ReleaseDC"}));
-    }
-}
-
-TEST_F(PanelTest, ClickRedrawsOnlyTheRowWithTheNewSelection) {
-    InstallLayout(&app, STRIP_LAYOUT_TYPE2);
-    Paint();
-    const size_t before = fake::Drawings().size();
-    OnLeftButtonDown(&app, TestWindow(), 240, 35);
-    const std::vector<fake::DrawRecord> all = fake::Drawings();
-    const std::vector<std::string> expected = {
-        SlotBox780(0, "strip", "P.IN1"), SlotBox780(1, "strip", "P.IN2"), SlotBox780(2, "selected", "P.IN3"),
-        SlotBox780(3, "strip", "V.IN1"), SlotBox780(4, "strip", "V.IN2"), SlotBox780(5, "frame", ""),
-        SlotBox780(6, "frame", ""),      SlotBox780(7, "frame", ""),
-    };
-    EXPECT_EQ(Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.view.labelFont), expected);
-}
-
-TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing) {
-    struct Case {
-        const char* name;
-        const StripLayout* layout;
-        int x, y;
-    };
-    const Case cases[] = {
-        {"the gap between two buttons", &STRIP_LAYOUT_TYPE2, 100, 30},
-        {"the first empty slot", &STRIP_LAYOUT_TYPE2, 550, 30},
-        {"the last slot with five strips", &STRIP_LAYOUT_TYPE2, 700, 30},
-        {"below the row", &STRIP_LAYOUT_TYPE2, 240, 61},
-        {"the status box", &STRIP_LAYOUT_TYPE2, 300, 120},
-        {"the banner", nullptr, 50, 30},
+        {"the third of five",
+         &STRIP_LAYOUT_TYPE2,
+         1,
+         240,
+         35,
+         1,
+         2,
+         {{"strip", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"selected", "P.IN3"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          empty,
+          empty,
+          empty}},
+        {"the corner of the first, bounds inclusive",
+         &STRIP_LAYOUT_TYPE2,
+         1,
+         95,
+         60,
+         1,
+         0,
+         {{"selected", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          empty,
+          empty,
+          empty}},
+        {"the last of eight",
+         &STRIP_LAYOUT_TYPE3,
+         1,
+         700,
+         30,
+         1,
+         7,
+         {{"strip", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "P.IN4"},
+          {"strip", "P.IN5"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          {"selected", "V.IN3"}}},
+        {"the one already selected",
+         &STRIP_LAYOUT_TYPE1,
+         0,
+         150,
+         30,
+         2,
+         1,
+         {{"strip", "P.IN1"}, {"selected", "P.IN2"}, {"strip", "V.IN1"}, empty, empty, empty, empty, empty}},
+        {"the gap between two buttons", &STRIP_LAYOUT_TYPE2, 3, 100, 30, 1, 3, {}},
+        {"the first empty slot", &STRIP_LAYOUT_TYPE2, 3, 550, 30, 1, 3, {}},
+        {"the last slot with five strips", &STRIP_LAYOUT_TYPE2, 3, 700, 30, 1, 3, {}},
+        {"below the row", &STRIP_LAYOUT_TYPE2, 3, 240, 61, 1, 3, {}},
+        {"the status box", &STRIP_LAYOUT_TYPE2, 3, 300, 120, 1, 3, {}},
+        {"the banner", nullptr, 3, 50, 30, 1, 3, {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -562,12 +620,27 @@ TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing)
         if (each.layout != nullptr) {
             InstallLayout(&app, *each.layout);
         }
-        app.link.selectedStrip.store(3);
+        app.link.selectedStrip.store(each.before);
         Paint();
+        for (int click = 1; click < each.clicks; ++click) {
+            OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
+        }
+        const size_t drawnBefore = fake::Drawings().size();
         const CallMark mark;
+
         OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.link.selectedStrip.load(), 3);
-        EXPECT_EQ(mark.CallsSince().size(), 0u);
+
+        EXPECT_EQ(app.link.selectedStrip.load(), each.after);
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        const std::vector<std::string> drawn =
+            Boxes({all.begin() + static_cast<std::ptrdiff_t>(drawnBefore), all.end()}, app.view.labelFont);
+        if (each.redrawn.empty()) {
+            EXPECT_EQ(mark.CallsSince().size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(drawn, RowBoxes(PANEL_96, each.redrawn));
+        EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
+                  (std::vector<std::string>{"GetDC", "ReleaseDC"}));
     }
 }
 

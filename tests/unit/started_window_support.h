@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell_test_support.h"
+#include "tone_reference.h"
 
 namespace shell_test {
 
@@ -65,7 +66,8 @@ inline bool IsFocusCueRequest(const fake::Call& call) {
     return (call.function == "SendMessageA" || call.function == "DefWindowProcA") && call.detail == request;
 }
 
-// A started program with its window painted once, its client area at CLIENT_ORIGIN on the screen.
+// A started program with its window painted once, its client area at
+// CLIENT_ORIGIN on the screen, playing the tests' tone (220 Hz, -20.0 dB).
 class StartedWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +77,7 @@ protected:
         fake::SetClientOrigin(CLIENT_ORIGIN);
         window = CreateMainWindowForTest();
         ASSERT_NE(window, nullptr);
+        UseTestTone(&g_app);
         Send(window, WM_PAINT);
     }
 
