@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -254,38 +255,47 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
     }
 }
 
-// A mixer that was away and comes back is read again and the callback restarted.
-TEST_F(MainWindowTest, MixerThatLeavesAndReturnsIsReadAgainAndRestarted) {
-    Start();
-    ASSERT_EQ(g_app.link.mixerType, 2);
-    DispatchQueued();
-    ASSERT_EQ(g_fakeMixer.callbackStarts, 1);
+// The first tick whose poll finds a mixer that was not known reads its type,
+// installs the layout and queues another start command, which starts the
+// callback: a mixer that was away and comes back, and one that was not ready
+// at the start (its first poll answered 1, so the command queued by WM_CREATE
+// started nothing).
+TEST_F(MainWindowTest, TheTickThatFindsTheMixerInstallsItsLayoutAndStartsTheCallback) {
+    struct Case {
+        const char* name;
+        std::deque<int32_t> dirtyAnswers;  // from the start's first poll on
+        int32_t typeAtStart;
+        int32_t typeFound;
+        int32_t stripCount;
+        std::vector<int32_t> typesAfterEachTick;
+        int startsBefore;  // callback starts before the ticks
+    };
+    const Case cases[] = {
+        {"back after it was away", {0, -1, 0}, 2, 3, 8, {0, 3}, 1},
+        {"not ready at the start", {1, 0}, 0, 2, 5, {2}, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        InstallFakeMixer();
+        g_fakeMixer.dirtyAnswers = each.dirtyAnswers;
+        Start();
+        EXPECT_EQ(g_app.link.mixerType, each.typeAtStart);
+        DispatchQueued();
+        ASSERT_EQ(g_fakeMixer.callbackStarts, each.startsBefore);
+        EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50}) << "the command queued by WM_CREATE";
+        g_fakeMixer.type = each.typeFound;
 
-    g_fakeMixer.dirtyAnswers = {-1, 0};
-    g_fakeMixer.type = 3;
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 0);
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 3);
-    EXPECT_EQ(g_app.link.stripCount.load(), 8);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 2);
-}
+        for (int32_t type : each.typesAfterEachTick) {
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+            EXPECT_EQ(g_app.link.mixerType, type);
+        }
 
-// The first poll answers 1: the command queued by WM_CREATE starts nothing, the
-// first tick that finds the mixer installs the layout and queues another, which does.
-TEST_F(MainWindowTest, MixerNotReadyAtStartIsPickedUpByTheFirstTick) {
-    g_fakeMixer.dirtyAnswers = {1, 0};
-    Start();
-    EXPECT_EQ(g_app.link.mixerType, 0);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 0);
-    EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50});
-
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 2);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 1);
+        EXPECT_EQ(g_app.link.stripCount.load(), each.stripCount);
+        DispatchQueued();
+        EXPECT_EQ(g_fakeMixer.callbackStarts, each.startsBefore + 1);
+        Destroy();
+    }
 }
 
 TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartCommand) {
@@ -339,21 +349,28 @@ TEST_F(MainWindowTest, FailedStartFailsTheCreationAndTheDestructionStillStopsThe
     destroyed = true;
 }
 
-TEST(WinMain, SecondInstanceEndsAtOnceWithMinusOneAndShowsNothing) {
-    ResetProcess();
-    fake::SetMutexBehaviour(fake::MutexBehaviour::AlreadyExists);
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
-    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "WaitForSingleObject", "RegisterClassA",
-                                    "CreateWindowExA", "MessageBoxA"}),
-              (std::vector<std::string>{"CreateMutexA", "ReleaseMutex"}));
-}
-
-TEST(WinMain, MutexThatCannotBeMadeEndsWithMinusOne) {
-    ResetProcess();
-    fake::SetMutexBehaviour(fake::MutexBehaviour::Fails);
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
-    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "RegisterClassA", "MessageBoxA"}),
-              std::vector<std::string>{"CreateMutexA"});
+// Another instance holds the mutex: the handle is given back and the program
+// ends, showing nothing. A mutex that cannot be made ends it the same way,
+// with nothing to give back.
+TEST(WinMain, WithoutTheMutexToItselfTheProgramEndsAtOnceWithMinusOneAndShowsNothing) {
+    struct Case {
+        const char* name;
+        fake::MutexBehaviour mutex;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a second instance", fake::MutexBehaviour::AlreadyExists, {"CreateMutexA", "ReleaseMutex"}},
+        {"a mutex that cannot be made", fake::MutexBehaviour::Fails, {"CreateMutexA"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        fake::SetMutexBehaviour(each.mutex);
+        EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
+        EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "WaitForSingleObject", "RegisterClassA",
+                                        "CreateWindowExA", "MessageBoxA"}),
+                  each.calls);
+    }
 }
 
 TEST(WinMain, ClassOrWindowThatCannotBeMadeIsReportedWithoutOwnerAndEndsWithZero) {
@@ -537,9 +554,13 @@ TEST(WinMain, ComIsSetUpBeforeTheWindowAndTornDownAfterTheLoop) {
     }
 }
 
-// The loop asks for every message of the thread: a loop that asked only for
-// those up to WM_TIMER would never see a click.
-TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
+// The loop asks for every message of the thread (a loop that asked only for
+// those up to WM_TIMER would never see a click) and the keyboard reaches the
+// system menu only through TranslateMessage: each message the loop takes is
+// translated, then dispatched, before the next one is taken. The loop sees the
+// start command posted by WM_CREATE, the paint and the click; the close then
+// posts the quit that ends it.
+TEST(WinMain, TheLoopTranslatesThenDispatchesEveryMessageThePaintAndThenTheUsersClick) {
     ResetProcess();
     InstallFakeMixer();
     fake::QueueWhenIdle(WM_PAINT);
@@ -548,21 +569,6 @@ TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
 
     EXPECT_EQ(g_app.link.selectedStrip.load(), 2) << "the click on the third button arrived";
-    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
-}
-
-// The keyboard reaches the system menu only through TranslateMessage: each
-// message the loop takes is translated, then dispatched, before the next one
-// is taken. The loop sees the start command posted by WM_CREATE, the paint
-// and the click; the close then posts the quit that ends it.
-TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
-    ResetProcess();
-    InstallFakeMixer();
-    fake::QueueWhenIdle(WM_PAINT);
-    fake::QueueWhenIdle(WM_LBUTTONDOWN, 0, PointParam(240, 35));
-
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
-
     std::vector<std::string> loop;
     for (const fake::Call& call : fake::Calls()) {
         if (call.function == "TranslateMessage" || call.function == "DispatchMessageA") {
@@ -579,6 +585,7 @@ TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
     }
     expected.push_back("GetMessageA");  // the quit: neither translated nor dispatched
     EXPECT_EQ(loop, expected);
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
 
 // The road of one click: type 2 installed, a paint, a click on the third button,
