@@ -446,6 +446,26 @@ bool IsBareName(const std::string& path) {
            path.find(':') == std::string::npos;
 }
 
+// What Windows calls a fully qualified path: a drive with its root ("C:\\x"),
+// or two backslashes (a share, "\\\\server\\x", or a device, "\\\\?\\C:\\x").
+bool IsFullyQualified(const std::string& path) {
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    const bool driveRoot = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                           isSeparator(path[2]);
+    const bool twoBackslashes = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    return driveRoot || twoBackslashes;
+}
+
+// LoadLibraryExA's documentation: with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR the name
+// "must specify a fully qualified path"; with the other search flags a bare
+// name is searched for, and a path must be fully qualified.
+bool SearchFlagsRefusePath(const std::string& path, DWORD flags) {
+    if (IsFullyQualified(path)) {
+        return false;
+    }
+    return (flags & LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR) != 0 || !IsBareName(path);
+}
+
 // user32's own module, the other one GetModuleHandleA knows.
 char g_user32Module;
 
@@ -717,6 +737,70 @@ void SetUiState(LRESULT hidden) {
 void HoldKeys(const std::vector<int>& keys) {
     Lock lock(g_lock);
     g_state.keysDown = {keys.begin(), keys.end()};
+}
+
+namespace {
+
+struct KeypadKey {
+    int digitKey;       // with Num Lock on
+    int navigationKey;  // with Num Lock on and Shift held, or with Num Lock off
+    UINT scanCode;
+};
+
+const KeypadKey KEYPAD_KEYS[] = {
+    {VK_NUMPAD0, VK_INSERT, 0x52}, {VK_NUMPAD1, VK_END, 0x4F},   {VK_NUMPAD2, VK_DOWN, 0x50},
+    {VK_NUMPAD3, VK_NEXT, 0x51},   {VK_NUMPAD4, VK_LEFT, 0x4B},  {VK_NUMPAD5, VK_CLEAR, 0x4C},
+    {VK_NUMPAD6, VK_RIGHT, 0x4D},  {VK_NUMPAD7, VK_HOME, 0x47},  {VK_NUMPAD8, VK_UP, 0x48},
+    {VK_NUMPAD9, VK_PRIOR, 0x49},  {VK_DECIMAL, VK_DELETE, 0x53},
+};
+constexpr UINT LEFT_SHIFT_SCAN_CODE = 0x2A;
+
+// A key message's lParam: one repeat, the scan code, and for a release the
+// previous state (down) and the transition (up).
+LPARAM KeyData(UINT scanCode, bool release) {
+    const uint32_t transition = release ? (1u << 30) | (1u << 31) : 0u;
+    return static_cast<LPARAM>(1u | (scanCode << 16) | transition);
+}
+
+void SetKeyDown(int key, bool down) {
+    Lock lock(g_lock);
+    if (down) {
+        g_state.keysDown.insert(key);
+    } else {
+        g_state.keysDown.erase(key);
+    }
+}
+
+void DeliverKey(HWND window, UINT message, int key, UINT scanCode) {
+    SetKeyDown(key, message == WM_KEYDOWN);
+    SendToProcedure(window, message, static_cast<WPARAM>(key), KeyData(scanCode, message == WM_KEYUP));
+}
+
+}  // namespace
+
+void PressKey(HWND window, int key) {
+    bool shiftHeld = false;
+    {
+        Lock lock(g_lock);
+        RecordLocked("PressKey", std::to_string(key));
+        shiftHeld = g_state.keysDown.count(VK_SHIFT) != 0;
+    }
+    const KeypadKey* keypad = nullptr;
+    for (const KeypadKey& each : KEYPAD_KEYS) {
+        if (each.digitKey == key) {
+            keypad = &each;
+        }
+    }
+    const UINT scanCode = keypad != nullptr ? keypad->scanCode : 0;
+    if (keypad == nullptr || !shiftHeld) {
+        DeliverKey(window, WM_KEYDOWN, key, scanCode);
+        DeliverKey(window, WM_KEYUP, key, scanCode);
+        return;
+    }
+    DeliverKey(window, WM_KEYUP, VK_SHIFT, LEFT_SHIFT_SCAN_CODE);
+    DeliverKey(window, WM_KEYDOWN, keypad->navigationKey, scanCode);
+    DeliverKey(window, WM_KEYUP, keypad->navigationKey, scanCode);
+    DeliverKey(window, WM_KEYDOWN, VK_SHIFT, LEFT_SHIFT_SCAN_CODE);
 }
 
 void FailLresultFromObject(HRESULT error) {
@@ -1062,7 +1146,8 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags) {
     g_state.loadLibraryPaths.push_back(given);
     HMODULE result = nullptr;
     const bool refused = ((flags & searchFlags) != 0 && g_state.kernel32Exports.count("AddDllDirectory") == 0) ||
-                         ((flags & searchFlags) != 0 && (flags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0);
+                         ((flags & searchFlags) != 0 && (flags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0) ||
+                         ((flags & searchFlags) != 0 && SearchFlagsRefusePath(given, flags));
     if (refused) {
         g_state.lastError = ERROR_INVALID_PARAMETER;
     } else {
@@ -1496,8 +1581,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::string boxText = text ? text : "";
     std::string boxCaption = caption ? caption : "";
     RecordLocked("MessageBoxA", Hex(owner) + " \"" + boxText + "\" \"" + boxCaption + "\" " + std::to_string(type));
-    g_state.messageBoxes.push_back({owner, boxText, boxCaption, type});
-    return IDOK;
+    // A WM_QUIT ends every modal loop: the box's loop takes it, posts it again
+    // for the caller's loop and ends before the user could press a button.
+    const bool quitPending = std::any_of(g_state.queue.begin(), g_state.queue.end(),
+                                         [](const MSG& queued) { return queued.message == WM_QUIT; });
+    g_state.messageBoxes.push_back({owner, boxText, boxCaption, type, quitPending});
+    return quitPending ? 0 : IDOK;
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {

@@ -39,6 +39,10 @@ struct MessageBoxRecord {
     std::string text;
     std::string caption;
     UINT flags;
+    // A WM_QUIT was pending: as on Windows, the box's modal loop took it, left
+    // it in the queue for the caller's loop and ended at once, before the user
+    // could read the box.
+    bool endedByPendingQuit;
 };
 std::vector<MessageBoxRecord> MessageBoxes();
 
@@ -111,6 +115,16 @@ void SetUiState(LRESULT hidden);  // UISF_HIDEFOCUS, UISF_HIDEACCEL or both
 
 // The keys GetKeyState reports held down; none after Reset.
 void HoldKeys(const std::vector<int>& keys);
+
+// One press and release of a key as the keyboard delivers it to the window
+// that has the focus, with the keys HoldKeys holds and Num Lock on: the
+// window's procedure gets WM_KEYDOWN and WM_KEYUP. A key of the numeric keypad
+// with Shift held arrives as Windows turns it: as the key printed under its
+// digit (keypad 4 as VK_LEFT, 7 as VK_HOME, 5 as VK_CLEAR...), with Shift
+// released before it and pressed again after it, so that GetKeyState reports
+// Shift up while the key's messages are handled. Only the keypad's keys carry
+// their scan codes; the program reads none.
+void PressKey(HWND window, int key);
 
 void SetClientRect(RECT rect);  // every window's client rectangle; default 784 x 161
 void FailGetClientRect();       // from now on GetClientRect answers FALSE and writes nothing
@@ -284,7 +298,12 @@ std::vector<RegistryQueryRecord> RegistryQueries();
 // LoadLibraryExA finds a library by its full path, in any case; a name without
 // a folder only with LOAD_LIBRARY_SEARCH_SYSTEM32, in SystemDirectory(). A bare
 // name without that flag is a violation: the search could reach the program's
-// folder. LoadLibraryA is not faked: the program must not call it.
+// folder. As on Windows, with a LOAD_LIBRARY_SEARCH_ flag a path that is not
+// fully qualified (a drive and a backslash, or two backslashes) is refused with
+// ERROR_INVALID_PARAMETER: a relative path, one from the root of the current
+// drive ("\x.dll"), one that starts with a quote; with
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR a bare name too. LoadLibraryA is not faked:
+// the program must not call it.
 void AddLibrary(const std::string& path, const std::map<std::string, FARPROC>& exports);
 std::vector<std::string> LoadLibraryPaths();
 struct LoadRecord {

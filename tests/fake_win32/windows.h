@@ -196,6 +196,23 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define VK_NUMPAD9 0x69
 #define VK_F4 0x73
 
+// The keys of the numeric keypad, and the keys printed under its digits, which
+// Shift gives while Num Lock is on; a key's release
+#define WM_KEYUP 0x0101
+#define VK_CLEAR 0x0C
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_DECIMAL 0x6E
+
 // Errors
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L

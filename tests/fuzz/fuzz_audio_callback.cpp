@@ -37,8 +37,6 @@ constexpr int32_t LARGEST_TABLE = static_cast<int32_t>(HEAP_BLOCK_LIMIT / sizeof
 constexpr int32_t MOST_SAMPLES = 4096;
 constexpr int32_t MOST_SAMPLES_PER_BUFFER = 1 << 16;  // over all channels
 
-constexpr float GAIN = 0.1f;
-
 // What the program should hold, as far as this target's rules are concerned.
 struct Model {
     bool hasTable;
@@ -54,8 +52,10 @@ struct Model {
 // poisoned, so that a read is an AddressSanitizer report.
 alignas(8) uint8_t g_unreadable[64];
 
-float ToneSample(int32_t rate, int32_t index) {
-    return GAIN * ToneTableEntry(220, rate, index);
+// The tone ResetProgram sets, at entry index of the table for rate: within one
+// float ulp of the sine of its exact phase, times the gain.
+bool IsTestToneSample(float sample, int32_t rate, int32_t index) {
+    return IsToneSample(sample, TEST_TONE_GAIN, static_cast<int64_t>(TEST_TONE_FREQUENCY_HZ), rate, index);
 }
 
 bool SameBits(const float* a, const float* b, int32_t count) {
@@ -275,13 +275,13 @@ void CheckChannel(const Buffer& buffer, const Channel& channel, int32_t index, E
         break;
     case Expect::Tone:
         for (int32_t j = 0; j < buffer.length; ++j) {
-            const float expected =
+            const float silence = 0.0f;
+            const bool expected =
                 model.hasTable
-                    ? ToneSample(model.rate,
-                                 static_cast<int32_t>((static_cast<int64_t>(model.position) + j) % model.rate))
-                    : 0.0f;
-            Require(SameBits(&output[j], &expected, 1),
-                    where + "the tone (or silence without a table) at sample " + std::to_string(j));
+                    ? IsTestToneSample(output[j], model.rate,
+                                       static_cast<int32_t>((static_cast<int64_t>(model.position) + j) % model.rate))
+                    : SameBits(&output[j], &silence, 1);
+            Require(expected, where + "the tone (or silence without a table) at sample " + std::to_string(j));
         }
         break;
     }

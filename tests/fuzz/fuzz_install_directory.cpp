@@ -2,7 +2,8 @@
 // contents (per view: key, value, type, bytes of any length; on 64-bit Windows
 // the 32-bit and the native view, on 32-bit Windows the one view, named either
 // way), forced query failures and any library on disk. The expected directory, library path and
-// result are worked out here from the registry as given. Runs on one thread.
+// result are worked out here from the registry as given; a path that is not
+// fully qualified does not load, as on Windows. Runs on one thread.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -254,9 +255,21 @@ void CheckLookup(const Machine& machine, bool found, const std::string& director
     Require(reinterpret_cast<const char*>(buffer) == directory, "the directory is the value cut at its last backslash");
 }
 
+// Windows loads a library with the search flags the program uses only from a
+// fully qualified path: a drive with its root, or two leading separators.
+bool IsFullyQualified(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return (letter && path[1] == ':' && separator(path[2])) ||
+           (path.size() >= 2 && separator(path[0]) && separator(path[1]));
+}
+
 int32_t ExpectedBindResult(const Machine& machine, bool found, const std::string& libraryPath) {
     if (!found) {
         return BIND_ERR_NOT_INSTALLED;
+    }
+    if (!IsFullyQualified(libraryPath)) {
+        return BIND_ERR_LOAD_FAILED;
     }
     bool loads = false;
     for (const std::string& path : machine.libraryPaths) {

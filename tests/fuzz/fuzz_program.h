@@ -16,6 +16,7 @@
 #include "fake_win32_control.h"
 #include "fuzz_input.h"
 #include "host/remote_api.h"
+#include "tone_reference.h"
 
 HWND const FUZZ_WINDOW = reinterpret_cast<HWND>(0x5150);
 
@@ -51,5 +52,6 @@ inline void ResetProgram() {
     std::destroy_at(&g_app);
     std::construct_at(&g_app);
     InitTone(&g_app);
+    UseTestTone(&g_app);
     g_app.window.hwnd = FUZZ_WINDOW;
 }

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int32_t AUDIO_BUFFERS = 100000;
+constexpr int32_t AUDIO_BUFFERS = 100000;  // compared with the states of their call, at least
+constexpr int32_t MOST_AUDIO_BUFFERS = 4 * AUDIO_BUFFERS;
 constexpr int32_t MIN_LAYOUT_CHANGES = 2000;  // the audio thread runs on until the window made these
 constexpr int64_t MAX_LAYOUT_CHANGES = 20000000;
 constexpr int32_t SAMPLE_COUNT = 64;
@@ -45,7 +46,7 @@ uint32_t InputBits(int32_t channel, int32_t sample) {
     return 0x7FA00000u | (static_cast<uint32_t>(channel) << 8) | static_cast<uint32_t>(sample);
 }
 
-// What the callback may see: a layout (mixer type 1 to 3, or 0 for none) and the
+// What the callback may see: a layout (a known mixer type, or 0 for none) and the
 // selection. selectionMayBeZero: the callback may yet set the selection back
 // to 0 (see WindowSide::ResetMayCome).
 struct WindowState {
@@ -53,6 +54,8 @@ struct WindowState {
     int32_t selection;
     bool selectionMayBeZero;
 };
+
+static_assert(KNOWN_MIXER_TYPES < 16, "a mixer type fits the four bits Pack gives it");
 
 uint32_t Pack(const WindowState& state) {
     return static_cast<uint32_t>(state.mixerType) | static_cast<uint32_t>(state.selection) << 4 |
@@ -133,7 +136,7 @@ Outcome ExpectedOutcome(int32_t mixerType, int32_t selection, int32_t channelCou
 // of one announced state with the selection of another; never a layout or a
 // selection that was not announced while it ran.
 bool IsExpected(const Outcome& outcome, const Announced& announced, int32_t channelCount) {
-    for (int32_t mixerType = 0; mixerType <= 3; ++mixerType) {
+    for (int32_t mixerType = 0; mixerType <= KNOWN_MIXER_TYPES; ++mixerType) {
         for (int32_t selection = 0; selection < STRIP_SLOTS; ++selection) {
             if ((announced.mixerTypes >> mixerType & 1u) != 0 && (announced.selections >> selection & 1u) != 0 &&
                 ExpectedOutcome(mixerType, selection, channelCount) == outcome) {
@@ -145,7 +148,7 @@ bool IsExpected(const Outcome& outcome, const Announced& announced, int32_t chan
 }
 
 struct AudioFigures {
-    int64_t checked = 0;
+    int64_t checked = 0;  // compared with the states announced while their call ran
     int64_t toned = 0;
     int64_t passedThrough = 0;
     int64_t unchecked = 0;  // the window wrote over the states of the call meanwhile
@@ -170,9 +173,13 @@ public:
         record_.sampleCount = SAMPLE_COUNT;
     }
 
+    // Until AUDIO_BUFFERS buffers were compared, at most MOST_AUDIO_BUFFERS of
+    // them, and until the window made its changes.
     void Run(const std::atomic<int64_t>& layoutChanges) {
         Open(SAMPLE_RATES[0]);
-        for (int32_t buffer = 0; buffer < AUDIO_BUFFERS || layoutChanges.load() < MIN_LAYOUT_CHANGES; ++buffer) {
+        for (int32_t buffer = 0; (figures_.checked < AUDIO_BUFFERS && buffer < MOST_AUDIO_BUFFERS) ||
+                                 layoutChanges.load() < MIN_LAYOUT_CHANGES;
+             ++buffer) {
             if (buffer % 5000 == 4999) {
                 AudioCallback(app_, AUDIO_CMD_CLOSE, nullptr, 0);
                 Open(SAMPLE_RATES[(buffer / 5000) % std::size(SAMPLE_RATES)]);
@@ -220,7 +227,6 @@ private:
         AudioCallback(app_, AUDIO_CMD_INPUT, &record_, 0);
         const uint64_t announcedAfter = log_->Latest();
 
-        ++figures_.checked;
         // The fields hold at least the state before the one last announced, and
         // nothing of a state announced after the call. The first state, number 1,
         // is the start.
@@ -230,6 +236,7 @@ private:
             ++figures_.unchecked;
             return;
         }
+        ++figures_.checked;
         const Outcome outcome = Classify(channelCount, table, length, position);
         if (outcome.kind == Kind::Wrong || !IsExpected(outcome, announced, channelCount)) {
             if (figures_.wrong++ == 0) {
@@ -320,7 +327,7 @@ public:
     }
 
     void Run(const std::atomic<bool>& audioDone, std::atomic<int64_t>& layoutChanges) {
-        const int32_t mixerTypes[] = {1, 2, 3, 3, 2, 1, 0, 4};
+        const int32_t mixerTypes[] = {1, 2, 3, 3, 2, 1, 0, TYPE_WITHOUT_STRIPS};
         uint32_t random = 12345;
         for (int64_t change = 0; change < MAX_LAYOUT_CHANGES && !audioDone.load(); ++change) {
             random = random * 1664525u + 1013904223u;

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "host/remote_api.h"
+#include "panel/strip_layout.h"
+
+// A mixer type the program has no layout for: the first after the known ones.
+inline constexpr int32_t TYPE_WITHOUT_STRIPS = KNOWN_MIXER_TYPES + 1;
 
 struct FakeMixer {
     int32_t loginResult = 0;

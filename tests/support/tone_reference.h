@@ -1,7 +1,10 @@
-// The tone the program must play, worked out here entry by entry from the exact
-// phase: as the tests that check the callback's output bit for bit expect it,
-// and in extended precision, against which the tests measure the table's error.
-// Any thread.
+// The tone the program must play, worked out here from the exact phase by a
+// method of its own: the phase in integers, its quadrant taken off exactly, and
+// the sine or the cosine of the angle left, in long double (the program takes
+// double sines of first-quadrant angles only). The program promises each table
+// entry within one float ulp of the correctly rounded sine; the tests allow
+// exactly that, an entry one float away, and a rendered sample that is the gain
+// times such an entry. Any thread.
 #pragma once
 
 #include <cmath>
@@ -9,29 +12,18 @@
 #include <cstring>
 #include <limits>
 
+#include "app/app_state.h"
+
 static_assert(std::numeric_limits<long double>::digits >= 64, "the exact sine needs extended precision");
 
-// Entry index of the one-second table of a whole number of cycles per second
-// at rate: the phase (cycles * index mod rate) / rate of a cycle, exact in
-// integers, taken to the first quadrant, where its sine is
-// sin(pi/2 * quarterSteps / rate) in double, rounded to float and signed by
-// the half cycle; the zeros are +0.
-inline float ToneTableEntry(int64_t cycles, int32_t rate, int32_t index) {
-    const int64_t phase = ((cycles % rate + rate) % rate * index) % rate;
-    int64_t quarterSteps = 4 * phase;
-    const bool secondHalf = quarterSteps >= 2 * static_cast<int64_t>(rate);
-    if (secondHalf) {
-        quarterSteps -= 2 * static_cast<int64_t>(rate);
-    }
-    if (quarterSteps > rate) {
-        quarterSteps = 2 * static_cast<int64_t>(rate) - quarterSteps;
-    }
-    if (quarterSteps == 0) {
-        return 0.0f;
-    }
-    const float value = static_cast<float>(
-        std::sin(static_cast<double>(quarterSteps) * 1.5707963267948966 / static_cast<double>(rate)));
-    return secondHalf ? -value : value;
+// The tone the tests play and read back, named here so that no expectation
+// rests on the program's default: 220 Hz at a gain of 0.1, shown as -20.0 dB.
+inline constexpr float TEST_TONE_FREQUENCY_HZ = 220.0f;
+inline constexpr float TEST_TONE_GAIN = 0.1f;
+
+inline void UseTestTone(AppState* app) {
+    app->tone.toneFrequency = TEST_TONE_FREQUENCY_HZ;
+    app->tone.toneGain = TEST_TONE_GAIN;
 }
 
 // The sine of entry index's exact phase, (cycles * index mod rate) / rate of a
@@ -47,6 +39,11 @@ inline long double ExactToneSine(int64_t cycles, int32_t rate, int32_t index) {
     return quadrant < 2 ? magnitude : -magnitude;
 }
 
+// The float nearest to the sine of entry index's exact phase.
+inline float NearestToneEntry(int64_t cycles, int32_t rate, int32_t index) {
+    return static_cast<float>(ExactToneSine(cycles, rate, index));
+}
+
 // How many floats lie between a and b, counting one step per float; both zeros
 // are the same place.
 inline int64_t FloatUlpsApart(float a, float b) {
@@ -58,4 +55,19 @@ inline int64_t FloatUlpsApart(float a, float b) {
     };
     const int64_t apart = order(a) - order(b);
     return apart < 0 ? -apart : apart;
+}
+
+// Whether sample is what the renderer may write for entry index at gain: the
+// product, rounded once to a float, of the gain and an entry within one float
+// ulp of the nearest one. Both zeros count as the same sample.
+inline bool IsToneSample(float sample, float gain, int64_t cycles, int32_t rate, int32_t index) {
+    const float nearest = NearestToneEntry(cycles, rate, index);
+    const float allowed[] = {std::nextafter(nearest, -1.0f), nearest, std::nextafter(nearest, 1.0f)};
+    for (float entry : allowed) {
+        const float product = gain * entry;
+        if (FloatUlpsApart(product, sample) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,44 +1,25 @@
-// The strips by keyboard and by screen reader: the keys, the accessible tree per
-// layout, selection and keyboard focus, its default action, selection, hit test
-// and navigation, the events raised, the focus rectangle, and the object's
-// disconnection at WM_DESTROY. Test thread.
+// The strips by screen reader: the accessible tree per layout, selection and
+// keyboard focus, its default action, selection, hit test and navigation, the
+// events raised, and the object's disconnection at WM_DESTROY. Test thread.
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "panel/accessible.h"
 #include "panel/panel.h"
-#include "shell_test_support.h"
+#include "panel_geometry.h"
+#include "started_window_support.h"
 
 namespace {
 
 using namespace shell_test;
 
-constexpr POINT CLIENT_ORIGIN = {300, 400};
-constexpr LRESULT STRIP_KEY_ANSWER = 0;
-constexpr LPARAM ALT_DOWN = LPARAM{1} << 29;
-
-struct ReleaseObject {
-    void operator()(IUnknown* object) const {
-        object->Release();
-    }
-};
-using Accessible = std::unique_ptr<IAccessible, ReleaseObject>;
-
-VARIANT Child(LONG id) {
-    VARIANT child = {};
-    child.vt = VT_I4;
-    child.lVal = id;
-    return child;
-}
+class AccessibleTest : public StartedWindowTest {};
 
 // The text a client reads, freed as a client frees it; "-" for no text.
 std::string TakeText(HRESULT result, BSTR text) {
@@ -85,15 +66,18 @@ std::vector<std::string> DescribeTree(IAccessible* client) {
     return lines;
 }
 
-// Strips are focusable and selectable; the playing one is checked and selected too.
-constexpr LONG STRIP_STATE = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
-constexpr LONG PLAYING_STATE = STRIP_STATE | STATE_SYSTEM_CHECKED | STATE_SYSTEM_SELECTED;
+// Where the slots lie on the screen, the client area at CLIENT_ORIGIN: at 96
+// DPI in the fake's 784-pixel client area, and at 144 DPI in 1194 x 266.
+const char* const SLOT_LOCATIONS_96[STRIP_SLOTS] = {"310 410 85 50", "405 410 85 50", "500 410 85 50", "595 410 85 50",
+                                                    "690 410 85 50", "785 410 85 50", "880 410 85 50", "975 410 85 50"};
+const char* const SLOT_LOCATIONS_144[STRIP_SLOTS] = {"315 415 130 75",  "460 415 130 75", "605 415 130 75",
+                                                     "750 415 130 75",  "895 415 130 75", "1040 415 130 75",
+                                                     "1185 415 130 75", "1330 415 130 75"};
 
-// Slot i of the default 784-pixel client area is (10 + 95i, 10, 95 + 95i, 60), shifted to the screen.
-std::string StripLine(int slot, const char* label, bool checked) {
+std::string StripLine(int slot, const char* label, bool checked, const char* const* locations = SLOT_LOCATIONS_96) {
     char line[128];
-    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %d 410 85 50",
-                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, 310 + 95 * slot);
+    std::snprintf(line, sizeof line, "role 0x2d state %#x name=%s action=Select at %s",
+                  static_cast<unsigned>(checked ? PLAYING_STATE : STRIP_STATE), label, locations[slot]);
     return line;
 }
 
@@ -101,80 +85,25 @@ const std::string STATUS_LINE =
     "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 310 490 764 51";
 // The test's window is titled "test"; the client carries the title while strips show.
 const std::string TITLED_CLIENT = "role 0x21 state 0x100000 name=test action=- at 300 400 784 161";
+const std::string STATUS_LINE_144 =
+    "role 0x29 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at 315 535 1164 101";
+const std::string TITLED_CLIENT_144 = "role 0x21 state 0x100000 name=test action=- at 300 400 1194 266";
 const std::string BANNER_CLIENT =
     "role 0x21 state 0x100000 name=Ondalux Audio Component is not running... Launch Ondalux action=- at 300 400 784 "
     "161";
 
-struct Event {
-    DWORD event;
-    LONG childId;
-    bool operator==(const Event&) const = default;
-};
-
-void PrintTo(const Event& event, std::ostream* out) {
-    *out << std::hex << "{0x" << event.event << ", " << std::dec << event.childId << "}";
-}
-
-// The events raised since the mark, each checked to be about the window's client.
-std::vector<Event> ClientEventsSince(HWND window, size_t mark) {
-    const std::vector<fake::WinEventRecord> all = fake::WinEvents();
-    std::vector<Event> events;
-    for (size_t i = mark; i < all.size(); ++i) {
-        EXPECT_EQ(all[i].window, window);
-        EXPECT_EQ(all[i].objectId, OBJID_CLIENT);
-        events.push_back({all[i].event, all[i].childId});
-    }
-    return events;
-}
-
-// A started program with its window painted once, its client area at CLIENT_ORIGIN on the screen.
-class AccessibleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetProcess();
-        fake::AddSystemOleacc();
-        InstallFakeMixer();
-        fake::SetClientOrigin(CLIENT_ORIGIN);
-        window = CreateMainWindowForTest();
-        ASSERT_NE(window, nullptr);
-        Send(window, WM_PAINT);
-    }
-
-    void TearDown() override {
-        if (!destroyed) {
-            Send(window, WM_DESTROY);
-        }
-        EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
-        EXPECT_EQ(fake::LiveStrings(), 0) << "every text a client read was freed, and no other made";
-    }
-
-    // The layout (null: none) and selection a case starts from.
-    void Show(const StripLayout* layout, int32_t selected) {
-        g_app.link.stripCount.store(0);
-        g_app.link.stripLabels = nullptr;
-        if (layout != nullptr) {
-            InstallLayout(&g_app, *layout);
-        }
-        g_app.link.selectedStrip.store(selected);
-    }
-
-    // The client object as a screen reader gets it: WM_GETOBJECT, then the object behind the answer.
-    Accessible ClientObject() {
-        const LRESULT answer = Send(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
-        return Accessible(fake::TakeAccessible(answer));
-    }
-
-    HWND window = nullptr;
-    bool destroyed = false;
-};
-
+// The client is named by the window's title while strips show, by the
+// banner's text while none do: Alt+Tab lands on a list a screen reader can
+// name. The locations are the drawn boxes' on the screen, at every scale.
 TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
+    const StripLayout countWithoutLabels = {5, nullptr, TYPE2_FIRST_CHANNELS, 0};
     struct Case {
         const char* name;
         const StripLayout* layout;
         int32_t selected;
         std::vector<std::string> tree;
         std::string selection;  // what get_accSelection answers
+        int dpi = 96;
     };
     const Case cases[] = {
         {"five strips, the third selected",
@@ -203,9 +132,30 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
           STATUS_LINE},
          "0x1"},
         {"no layout: the client reads the banner", nullptr, 0, {BANNER_CLIENT, STATUS_LINE}, "0xdead"},
+        {"a strip count without labels: the banner, as the row draws it",
+         &countWithoutLabels,
+         0,
+         {BANNER_CLIENT, STATUS_LINE},
+         "0xdead"},
+        {"eight strips at 144 DPI, the sixth selected",
+         &STRIP_LAYOUT_TYPE3,
+         5,
+         {TITLED_CLIENT_144, StripLine(0, "P.IN1", false, SLOT_LOCATIONS_144),
+          StripLine(1, "P.IN2", false, SLOT_LOCATIONS_144), StripLine(2, "P.IN3", false, SLOT_LOCATIONS_144),
+          StripLine(3, "P.IN4", false, SLOT_LOCATIONS_144), StripLine(4, "P.IN5", false, SLOT_LOCATIONS_144),
+          StripLine(5, "V.IN1", true, SLOT_LOCATIONS_144), StripLine(6, "V.IN2", false, SLOT_LOCATIONS_144),
+          StripLine(7, "V.IN3", false, SLOT_LOCATIONS_144), STATUS_LINE_144},
+         "0x6",
+         144},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
+        if (each.dpi != 96 && g_app.view.dpi != each.dpi) {
+            RECT suggested = {0, 0, 1200, 300};
+            Send(window, WM_DPICHANGED, MAKEWPARAM(each.dpi, each.dpi), reinterpret_cast<LPARAM>(&suggested));
+            fake::SetClientRect(PANEL_144.client);
+            Send(window, WM_PAINT);
+        }
         Show(each.layout, each.selected);
         const Accessible client = ClientObject();
         EXPECT_EQ(DescribeTree(client.get()), each.tree);
@@ -214,13 +164,6 @@ TEST_F(AccessibleTest, TheTreeIsTheStripsAsRadioButtonsAndTheStatusLine) {
         EXPECT_EQ(Number(result, selection), each.selection);
         EXPECT_EQ(result, each.selection == "0xdead" ? S_FALSE : S_OK);
     }
-}
-
-TEST_F(AccessibleTest, AStripCountWithoutLabelsIsTheBannerAsTheRowDrawsIt) {
-    Show(&STRIP_LAYOUT_TYPE2, 0);
-    g_app.link.stripLabels = nullptr;
-    const Accessible client = ClientObject();
-    EXPECT_EQ(DescribeTree(client.get()), (std::vector<std::string>{BANNER_CLIENT, STATUS_LINE}));
 }
 
 // A screen reader follows the focus: while the window has it, the playing
@@ -494,19 +437,6 @@ TEST_F(AccessibleTest, TheParentIsTheWindowsStandardObject) {
     EXPECT_EQ(fake::LiveStandardObjects(), 0);
 }
 
-// The client is named by the window's title while strips show, by the banner's
-// text while none do: Alt+Tab lands on a list a screen reader can name.
-TEST_F(AccessibleTest, TheClientIsNamedByTheTitleOrByTheBanner) {
-    for (const StripLayout* layout :
-         {&STRIP_LAYOUT_TYPE1, &STRIP_LAYOUT_TYPE3, static_cast<const StripLayout*>(nullptr)}) {
-        Show(layout, 0);
-        const Accessible client = ClientObject();
-        BSTR name = nullptr;
-        const HRESULT result = client->get_accName(Child(CHILDID_SELF), &name);
-        EXPECT_EQ(TakeText(result, name), layout != nullptr ? "test" : BANNER_TEXT);
-    }
-}
-
 // A request the program cannot answer with its object gets the default
 // handling: after the object was disconnected at WM_DESTROY no new object is
 // made, and when LresultFromObject fails its error is no answer for a client.
@@ -644,123 +574,6 @@ TEST_F(AccessibleTest, HitTestNamesTheElementUnderAScreenPoint) {
         const HRESULT result = client->accHitTest(CLIENT_ORIGIN.x + each.x, CLIENT_ORIGIN.y + each.y, &child);
         EXPECT_EQ(Number(result, child), each.child);
         EXPECT_EQ(result, each.child == "0xdead" ? S_FALSE : S_OK);
-    }
-}
-
-// WM_CHANGEUISTATE clearing UISF_HIDEFOCUS, as sent or as handed to the default handling.
-bool IsFocusCueRequest(const fake::Call& call) {
-    const std::string request =
-        std::to_string(WM_CHANGEUISTATE) + " " + std::to_string(MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)) + " 0";
-    return (call.function == "SendMessageA" || call.function == "DefWindowProcA") && call.detail == request;
-}
-
-// Each key against the layout and selection it meets: where the selection
-// ends, and whether it did what a click on that strip does (the row redrawn
-// and the selection event) or went to the default handling. Every strip key
-// asks for the focus cues, as the keyboard is in use.
-TEST_F(AccessibleTest, KeysPickTheStripAClickOnItsButtonWould) {
-    enum Outcome { Selects, Nothing, Default };
-    struct Case {
-        const char* name;
-        const StripLayout* layout;
-        int32_t selected;
-        UINT message;
-        WPARAM key;
-        int32_t selectedAfter;
-        Outcome outcome;
-        std::vector<int> held = {};  // GetKeyState's keys down
-    };
-    const Case cases[] = {
-        {"Right goes to the next strip", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_RIGHT, 1, Selects},
-        {"Left goes to the previous strip", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 1, Selects},
-        {"Left on the first strip does not wrap", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_LEFT, 0, Nothing},
-        {"Right on the last strip does not wrap", &STRIP_LAYOUT_TYPE2, 4, WM_KEYDOWN, VK_RIGHT, 4, Nothing},
-        {"Home goes to the first strip", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 0, Selects},
-        {"Home on the first strip selects it again, as a click does", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_HOME, 0,
-         Selects},
-        {"End goes to the last of five", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_END, 4, Selects},
-        {"End goes to the last of eight", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 7, Selects},
-        {"the digit 3 of the top row", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '3', 2, Selects},
-        {"the digit 1 of the top row", &STRIP_LAYOUT_TYPE3, 6, WM_KEYDOWN, '1', 0, Selects},
-        {"the digit 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, '8', 7, Selects},
-        {"the keypad's 5", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 4, 4, Selects},
-        {"the keypad's 1", &STRIP_LAYOUT_TYPE2, 3, WM_KEYDOWN, VK_NUMPAD1, 0, Selects},
-        {"the keypad's 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, VK_NUMPAD8, 7, Selects},
-        {"the digit 4 beyond three strips", &STRIP_LAYOUT_TYPE1, 1, WM_KEYDOWN, '4', 1, Nothing},
-        {"the digit 8 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, '8', 1, Nothing},
-        {"the keypad's 6 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_NUMPAD1 + 5, 1, Nothing},
-        {"Right from a selection beyond the strips starts where the tone plays, strip 0", &STRIP_LAYOUT_TYPE1, 6,
-         WM_KEYDOWN, VK_RIGHT, 1, Selects},
-        {"Left from a selection beyond the strips finds none", &STRIP_LAYOUT_TYPE1, 6, WM_KEYDOWN, VK_LEFT, 6, Nothing},
-        {"no layout: Right", nullptr, 0, WM_KEYDOWN, VK_RIGHT, 0, Nothing},
-        {"no layout: Home", nullptr, 0, WM_KEYDOWN, VK_HOME, 0, Nothing},
-        {"no layout: End", nullptr, 0, WM_KEYDOWN, VK_END, 0, Nothing},
-        {"no layout: the digit 1", nullptr, 0, WM_KEYDOWN, '1', 0, Nothing},
-        {"the digit 0 is no strip key", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '0', 2, Default},
-        {"nor is the digit 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '9', 2, Default},
-        {"nor the keypad's 0", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD0, 2, Default},
-        {"nor the keypad's 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD9, 2, Default},
-        {"nor Up", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_UP, 2, Default},
-        {"Alt+Space reaches the default, which opens the system menu", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_SPACE,
-         2, Default},
-        {"Alt+F4 reaches the default, which closes the window", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_F4, 2,
-         Default},
-        {"Alt+Right is a system key too", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_RIGHT, 2, Default},
-        {"Ctrl+Right is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_RIGHT, 2, Default, {VK_CONTROL}},
-        {"Shift+Left is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 2, Default, {VK_SHIFT}},
-        {"Shift+Home is no strip key", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 5, Default, {VK_SHIFT}},
-        {"Ctrl+End is no strip key", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 1, Default, {VK_CONTROL}},
-        {"Ctrl+Alt+3 (AltGr+3) is no strip key",
-         &STRIP_LAYOUT_TYPE2,
-         0,
-         WM_KEYDOWN,
-         '3',
-         0,
-         Default,
-         {VK_CONTROL, VK_MENU}},
-        {"a digit with Alt held is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '2', 0, Default, {VK_MENU}},
-        {"Shift with the keypad's 4", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 3, 0, Default, {VK_SHIFT}},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        Show(each.layout, each.selected);
-        const LPARAM keyData = each.message == WM_SYSKEYDOWN ? ALT_DOWN | 1 : 1;
-        fake::HoldKeys(each.held);
-        const size_t before = fake::WinEvents().size();
-        const CallMark mark;
-        const LRESULT answer = Send(window, each.message, each.key, keyData);
-        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
-        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
-        const std::vector<fake::Call> all = mark.CallsSince();
-        const bool cuesAsked =
-            std::any_of(all.begin(), all.end(), [](const fake::Call& call) { return IsFocusCueRequest(call); });
-        switch (each.outcome) {
-        case Selects:
-            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
-            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "DefWindowProcA"}))
-                << "the row, then the cue request's default handling";
-            ASSERT_FALSE(mark.Since({"NotifyWinEvent"}).empty());
-            EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
-            break;
-        case Nothing:
-            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
-            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
-            for (const fake::Call& call : all) {
-                EXPECT_TRUE(call.function == "GetKeyState" || IsFocusCueRequest(call))
-                    << "no call but the look at the modifiers and the cue request: " << call.function;
-            }
-            break;
-        case Default:
-            EXPECT_FALSE(cuesAsked);
-            EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
-            EXPECT_EQ(calls, std::vector<std::string>{"DefWindowProcA"});
-            ASSERT_FALSE(mark.CallsSince().empty());
-            EXPECT_EQ(mark.CallsSince().back().detail,
-                      std::to_string(each.message) + " " + std::to_string(each.key) + " " + std::to_string(keyData))
-                << "the default gets the message as it came";
-            break;
-        }
     }
 }
 
@@ -923,7 +736,7 @@ TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
     };
     const Case cases[] = {
         {"the type cannot be read", -1, 2},
-        {"a type without strips", 0, 4},
+        {"a type without strips", 0, TYPE_WITHOUT_STRIPS},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -946,193 +759,6 @@ TEST_F(AccessibleTest, APollThatChangesNothingRaisesNoEvent) {
         g_fakeMixer.dirtyAfter = 0;
         Send(window, WM_TIMER, IDT_PARAM_POLL);
         ASSERT_EQ(g_app.link.stripCount.load(), 5) << "back to five strips for the next case";
-    }
-}
-
-// The focus rectangles drawn since a mark, as "l,t,r,b", each checked to come
-// right after the row's last box (slot 7, from x = 675): over the button's fill and label.
-std::vector<std::string> FocusRectanglesSince(size_t mark) {
-    const std::vector<fake::DrawRecord> all = fake::Drawings();
-    std::vector<std::string> rectangles;
-    for (size_t i = mark; i < all.size(); ++i) {
-        if (all[i].kind != fake::DrawKind::FocusRect) {
-            continue;
-        }
-        const RECT& r = all[i].rect;
-        rectangles.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                             "," + std::to_string(r.bottom));
-        const bool afterTheRow = i > mark && all[i - 1].dc == all[i].dc && all[i - 1].rect.left == 675;
-        EXPECT_TRUE(afterTheRow) << "drawn after every box of the row";
-    }
-    return rectangles;
-}
-
-// A sighted keyboard user sees where the focus is: while the window has the
-// keyboard focus and Windows shows keyboard cues, a focus rectangle 4 pixels
-// inside the playing strip's button, drawn with every drawing of the row; it
-// goes with the focus, or when the cues are hidden, and comes when they show.
-TEST_F(AccessibleTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasTheFocus) {
-    struct Case {
-        const char* name;
-        const StripLayout* layout;
-        int32_t selected;
-        LRESULT hiddenCues;  // WM_QUERYUISTATE's answer
-        std::function<void()> action;
-        std::vector<std::string> rectangles;
-    };
-    // Slot 2 of the 784-pixel client area is (200, 10, 285, 60).
-    const Case cases[] = {
-        {"the focus comes", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
-        {"a paint with the focus", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_PAINT); }, {"204,14,281,56"}},
-        {"Right with the focus: on the strip reached",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         0,
-         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
-         {"299,14,376,56"}},
-        {"a selection out of range: on the first strip, where the tone plays",
-         &STRIP_LAYOUT_TYPE1,
-         6,
-         0,
-         [&] { Send(window, WM_PAINT); },
-         {"14,14,91,56"}},
-        {"the focus goes: the row is drawn again without it",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         0,
-         [&] {
-             const size_t drawn = fake::Drawings().size();
-             Send(window, WM_KILLFOCUS);
-             EXPECT_GT(fake::Drawings().size(), drawn) << "the row drawn again, over the rectangle";
-         },
-         {}},
-        {"a paint without the focus",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         0,
-         [&] {
-             Send(window, WM_KILLFOCUS);
-             Send(window, WM_PAINT);
-         },
-         {}},
-        {"the focus comes while the cues are hidden",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEFOCUS,
-         [&] { Send(window, WM_SETFOCUS); },
-         {}},
-        {"hidden access keys alone hide no focus",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEACCEL,
-         [&] { Send(window, WM_SETFOCUS); },
-         {"204,14,281,56"}},
-        {"the cues come: the row is drawn again with it",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEFOCUS,
-         [&] {
-             Send(window, WM_SETFOCUS);
-             EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
-                       fake::DefaultAnswer(WM_UPDATEUISTATE));
-         },
-         {"204,14,281,56"}},
-        {"the cues go: the row is drawn again without it",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         0,
-         [&] {
-             Send(window, WM_UPDATEUISTATE, UIS_SET | (UISF_HIDEFOCUS << 16));
-             Send(window, WM_PAINT);
-         },
-         {}},
-        {"a strip key while the cues are hidden shows them, on the strip reached",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEFOCUS,
-         [&] { Send(window, WM_KEYDOWN, VK_LEFT, 1); },
-         {"109,14,186,56"}},
-        {"a strip key held with Ctrl leaves them hidden",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEFOCUS,
-         [&] {
-             fake::HoldKeys({VK_CONTROL});
-             Send(window, WM_KEYDOWN, VK_LEFT, 1);
-             fake::HoldKeys({});
-         },
-         {}},
-        {"another key leaves them hidden",
-         &STRIP_LAYOUT_TYPE2,
-         2,
-         UISF_HIDEFOCUS,
-         [&] { Send(window, WM_KEYDOWN, VK_SPACE, 1); },
-         {}},
-        {"the banner has no strip to mark", nullptr, 0, 0, [&] { Send(window, WM_PAINT); }, {}},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        fake::SetUiState(each.hiddenCues);
-        Show(each.layout, each.selected);
-        Send(window, WM_SETFOCUS);
-        const size_t mark = fake::Drawings().size();
-        each.action();
-        EXPECT_EQ(FocusRectanglesSince(mark), each.rectangles);
-        Send(window, WM_KILLFOCUS);
-    }
-}
-
-// The cues change while the window has no focus: nothing to draw, nothing drawn.
-TEST_F(AccessibleTest, ACueChangeWithoutTheFocusDrawsNothing) {
-    Show(&STRIP_LAYOUT_TYPE2, 2);
-    const CallMark mark;
-    EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
-              fake::DefaultAnswer(WM_UPDATEUISTATE));
-    EXPECT_EQ(mark.Since({"GetDC", "DefWindowProcA"}), std::vector<std::string>{"DefWindowProcA"});
-}
-
-// A mixer of eight strips comes back with three while P.IN4 is selected, and
-// no buffer has reset the selection yet: the tone plays on strip 0, so Right
-// goes from there to strip 1 and Left finds nothing before it.
-TEST_F(AccessibleTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
-    auto comeBackWithThreeAfterPIn4 = [&] {
-        const auto poll = [&](int32_t dirty, int32_t type) {
-            g_fakeMixer.dirtyAfter = dirty;
-            g_fakeMixer.type = type;
-            Send(window, WM_TIMER, IDT_PARAM_POLL);
-        };
-        poll(-1, 3);
-        poll(0, 3);
-        Send(window, WM_KEYDOWN, '4', 1);
-        poll(-1, 1);
-        poll(0, 1);
-        ASSERT_EQ(g_app.link.stripCount.load(), 3);
-        ASSERT_EQ(g_app.link.selectedStrip.load(), 3) << "no buffer came between";
-    };
-    struct Case {
-        const char* name;
-        WPARAM key;
-        int32_t selectedAfter;
-        std::vector<Event> events;
-    };
-    const Case cases[] = {
-        {"Right",
-         VK_RIGHT,
-         1,
-         {{EVENT_OBJECT_SELECTION, 2}, {EVENT_OBJECT_STATECHANGE, 1}, {EVENT_OBJECT_STATECHANGE, 2}}},
-        {"Left", VK_LEFT, 3, {}},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        comeBackWithThreeAfterPIn4();
-        const Accessible client = ClientObject();
-        VARIANT state = {};
-        EXPECT_EQ(client->get_accState(Child(1), &state), S_OK);
-        EXPECT_EQ(state.lVal, PLAYING_STATE) << "strip 0 is where the tone plays";
-        const size_t before = fake::WinEvents().size();
-        Send(window, WM_KEYDOWN, each.key, 1);
-        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
-        EXPECT_EQ(ClientEventsSince(window, before), each.events);
     }
 }
 

@@ -375,21 +375,6 @@ TEST_F(AudioCallbackTest, OpenBuildsATableForTheRateAndCloseReleasesIt) {
     EXPECT_EQ(app.tone.waveTable, nullptr);
 }
 
-TEST_F(AudioCallbackTest, OpenOrInputWithoutItsRecordChangesNothing) {
-    Open(SAMPLE_RATE);
-    SetLayout(3, TYPE1, 7);
-    const float* table = app.tone.waveTable;
-    app.tone.wavePosition = 5;
-
-    EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_OPEN, nullptr, 0), 0);
-    EXPECT_EQ(AudioCallback(&app, AUDIO_CMD_INPUT, nullptr, 0), 0);
-
-    EXPECT_EQ(app.tone.waveTable, table);
-    EXPECT_EQ(app.tone.waveLength, SAMPLE_RATE);
-    EXPECT_EQ(app.tone.wavePosition, 5);
-    EXPECT_EQ(app.link.selectedStrip.load(), 7);
-}
-
 TEST_F(AudioCallbackTest, RestartPostsOneStartCommandToTheWindow) {
     Open(SAMPLE_RATE);
     SetLayout(5, TYPE2, 2);
@@ -408,40 +393,58 @@ TEST_F(AudioCallbackTest, RestartPostsOneStartCommandToTheWindow) {
     EXPECT_EQ(app.link.selectedStrip.load(), 2);
 }
 
-TEST_F(AudioCallbackTest, UnknownCommandsChangeNothingAndAnswerZero) {
-    Open(SAMPLE_RATE);
-    SetLayout(3, TYPE1, 7);
-    app.tone.wavePosition = 5;
-    const float* table = app.tone.waveTable;
-    AudioInfo info{8000};
+// Commands that change nothing and answer 0: an open or a buffer without its
+// record, every command the protocol does not know (with a buffer's record or
+// a stream's), and every command for a null state. The stream, its position,
+// the selection and every output stay as they were, and nothing is posted.
+TEST_F(AudioCallbackTest, CommandsWithoutTheirRecordOrStateOrUnknownChangeNothingAndAnswerZero) {
+    struct Case {
+        std::string name;
+        bool nullState;
+        int32_t command;
+        enum { None, Buffer, Stream } data;
+    };
+    std::vector<Case> cases = {
+        {"an open without its record", false, AUDIO_CMD_OPEN, Case::None},
+        {"a buffer without its record", false, AUDIO_CMD_INPUT, Case::None},
+        {"a null state: open", true, AUDIO_CMD_OPEN, Case::Stream},
+        {"a null state: a buffer", true, AUDIO_CMD_INPUT, Case::Buffer},
+        {"a null state: restart", true, AUDIO_CMD_RESTART, Case::None},
+        {"a null state: close", true, AUDIO_CMD_CLOSE, Case::None},
+    };
     for (int32_t command : {0, 4, 9, 11, -1}) {
-        SCOPED_TRACE("command " + std::to_string(command));
+        cases.push_back({"command " + std::to_string(command) + " with a buffer", false, command, Case::Buffer});
+        cases.push_back({"command " + std::to_string(command) + " with a stream", false, command, Case::Stream});
+    }
+    AudioInfo info{8000};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        AudioCallback(&app, AUDIO_CMD_CLOSE, nullptr, 0);
+        Open(SAMPLE_RATE);
+        SetLayout(3, TYPE1, 7);
+        app.tone.wavePosition = 5;
+        const float* table = app.tone.waveTable;
         rig.Fill(64);
         rig.record()->channelCount = 12;
+        void* const data = each.data == Case::Buffer   ? static_cast<void*>(rig.record())
+                           : each.data == Case::Stream ? static_cast<void*>(&info)
+                                                       : nullptr;
 
-        EXPECT_EQ(AudioCallback(&app, command, rig.record(), 0), 0);
-        EXPECT_EQ(AudioCallback(&app, command, &info, 0), 0);
+        EXPECT_EQ(AudioCallback(each.nullState ? nullptr : &app, each.command, data, 0), 0);
 
         EXPECT_EQ(app.tone.waveTable, table);
         EXPECT_EQ(app.tone.waveLength, SAMPLE_RATE);
         EXPECT_EQ(app.tone.wavePosition, 5);
         EXPECT_EQ(app.link.selectedStrip.load(), 7);
-        EXPECT_EQ(Bits(rig.output(0)[0]), GUARD_BITS);
+        int written = 0;
+        for (int32_t channel = 0; channel < AUDIO_MAX_CHANNELS; ++channel) {
+            for (int32_t sample = 0; sample < CAPACITY; ++sample) {
+                written += Bits(rig.output(channel)[sample]) != GUARD_BITS;
+            }
+        }
+        EXPECT_EQ(written, 0) << "output samples written";
+        EXPECT_TRUE(fake::Posts().empty());
     }
-    EXPECT_TRUE(fake::Posts().empty());
-}
-
-TEST_F(AudioCallbackTest, ANullStateIsIgnoredForEveryCommand) {
-    AudioInfo info{SAMPLE_RATE};
-    rig.Fill(64);
-    rig.record()->channelCount = 12;
-    EXPECT_EQ(AudioCallback(nullptr, AUDIO_CMD_OPEN, &info, 0), 0);
-    EXPECT_EQ(AudioCallback(nullptr, AUDIO_CMD_INPUT, rig.record(), 0), 0);
-    EXPECT_EQ(AudioCallback(nullptr, AUDIO_CMD_RESTART, nullptr, 0), 0);
-    EXPECT_EQ(AudioCallback(nullptr, AUDIO_CMD_CLOSE, nullptr, 0), 0);
-
-    EXPECT_EQ(Bits(rig.output(0)[0]), GUARD_BITS);
-    EXPECT_TRUE(fake::Posts().empty());
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ TEST_F(ClientTest, StartRunsItsStepsInOrderAndRegistersTheCallbackLast) {
                                         "OLXR_GetOndaluxType", "InvalidateRect", "OLXR_AudioCallbackRegister"}));
 
     EXPECT_EQ(app.window.hwnd, TestWindow());
-    EXPECT_EQ(std::bit_cast<uint32_t>(app.tone.toneFrequency), 0x435C0000u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(app.tone.toneFrequency), std::bit_cast<uint32_t>(TONE_FREQUENCY_HZ))
+        << "the start sets the tone";
     EXPECT_EQ(app.link.selectedStrip.load(), 0) << "the start selects the first strip";
     EXPECT_EQ(app.link.mixerType, 3);
     EXPECT_EQ(app.link.stripCount.load(), 8) << "the first layout is in place before the callback can run";

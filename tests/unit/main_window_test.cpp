@@ -6,9 +6,11 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -149,7 +151,7 @@ TEST_F(MainWindowTest, StartCommandWaitsThenStartsTheCallbackOnlyWhenAMixerTypeI
     const Case cases[] = {
         {"a mixer with strips", CommandParam(CMD_START_AUDIO), 2, true, {50}, 1},
         {"notification bits do not matter", CommandParam(CMD_START_AUDIO, 0x8001), 2, true, {50}, 1},
-        {"a mixer type without strips", CommandParam(CMD_START_AUDIO), 4, true, {50}, 1},
+        {"a mixer type without strips", CommandParam(CMD_START_AUDIO), TYPE_WITHOUT_STRIPS, true, {50}, 1},
         {"no mixer known", CommandParam(CMD_START_AUDIO), 0, true, {50}, 0},
         {"the start function is not bound", CommandParam(CMD_START_AUDIO), 2, false, {50}, 0},
         {"another command", CommandParam(201), 2, true, {}, 0},
@@ -187,7 +189,8 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"no mixer, answer 0, type 2", Before::NoMixer, 0, 0, 2, 2, 5, 1, 1},
         {"no mixer, answer 1, type 1", Before::NoMixer, 1, 0, 1, 1, 3, 1, 1},
         {"no mixer, answer 0, type 3", Before::NoMixer, 0, 0, 3, 3, 8, 1, 1},
-        {"no mixer, answer 0, type 4 has no strips", Before::NoMixer, 0, 0, 4, 4, 0, 1, 0},
+        {"no mixer, answer 0, a type without strips", Before::NoMixer, 0, 0, TYPE_WITHOUT_STRIPS, TYPE_WITHOUT_STRIPS,
+         0, 1, 0},
         {"no mixer, answer 0, type 0 is still no mixer", Before::NoMixer, 0, 0, 0, 0, 0, 0, 0},
         {"no mixer, answer 0, the type cannot be read", Before::NoMixer, 0, -1, 2, 0, 0, 0, 0},
         {"no mixer, answer -1", Before::NoMixer, -1, 0, 2, 0, 0, 0, 0},
@@ -198,7 +201,7 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
         {"strips, answer 0, the same type", Before::WithStrips, 0, 0, 2, 2, 5, 0, 0},
         {"strips, answer 1, the same type", Before::WithStrips, 1, 0, 2, 2, 5, 0, 0},
         {"strips, answer -1 forgets the mixer", Before::WithStrips, -1, 0, 2, 0, 0, 1, 0},
-        {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, 4, 0, 0, 0},
+        {"no strips, answer 0", Before::WithoutStrips, 0, 0, 2, TYPE_WITHOUT_STRIPS, 0, 0, 0},
         {"no strips, answer -1 forgets the mixer", Before::WithoutStrips, -1, 0, 2, 0, 0, 1, 0},
     };
     // The posted start goes to the window the client stored, the repaint to the
@@ -215,7 +218,7 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
             g_app.link.mixerType = 2;
             InstallLayout(&g_app, STRIP_LAYOUT_TYPE2);
         } else if (each.before == Before::WithoutStrips) {
-            g_app.link.mixerType = 4;
+            g_app.link.mixerType = TYPE_WITHOUT_STRIPS;
             g_app.link.stripFirstChannel.store(STRIP_LAYOUT_TYPE1.stripFirstChannel);
         }
         g_app.link.selectedStrip.store(3);
@@ -254,38 +257,47 @@ TEST_F(MainWindowTest, PollMovesBetweenNoMixerAndAMixerOnlyWhenTheAnswerCrossesZ
     }
 }
 
-// A mixer that was away and comes back is read again and the callback restarted.
-TEST_F(MainWindowTest, MixerThatLeavesAndReturnsIsReadAgainAndRestarted) {
-    Start();
-    ASSERT_EQ(g_app.link.mixerType, 2);
-    DispatchQueued();
-    ASSERT_EQ(g_fakeMixer.callbackStarts, 1);
+// The first tick whose poll finds a mixer that was not known reads its type,
+// installs the layout and queues another start command, which starts the
+// callback: a mixer that was away and comes back, and one that was not ready
+// at the start (its first poll answered 1, so the command queued by WM_CREATE
+// started nothing).
+TEST_F(MainWindowTest, TheTickThatFindsTheMixerInstallsItsLayoutAndStartsTheCallback) {
+    struct Case {
+        const char* name;
+        std::deque<int32_t> dirtyAnswers;  // from the start's first poll on
+        int32_t typeAtStart;
+        int32_t typeFound;
+        int32_t stripCount;
+        std::vector<int32_t> typesAfterEachTick;
+        int startsBefore;  // callback starts before the ticks
+    };
+    const Case cases[] = {
+        {"back after it was away", {0, -1, 0}, 2, 3, 8, {0, 3}, 1},
+        {"not ready at the start", {1, 0}, 0, 2, 5, {2}, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        InstallFakeMixer();
+        g_fakeMixer.dirtyAnswers = each.dirtyAnswers;
+        Start();
+        EXPECT_EQ(g_app.link.mixerType, each.typeAtStart);
+        DispatchQueued();
+        ASSERT_EQ(g_fakeMixer.callbackStarts, each.startsBefore);
+        EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50}) << "the command queued by WM_CREATE";
+        g_fakeMixer.type = each.typeFound;
 
-    g_fakeMixer.dirtyAnswers = {-1, 0};
-    g_fakeMixer.type = 3;
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 0);
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 3);
-    EXPECT_EQ(g_app.link.stripCount.load(), 8);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 2);
-}
+        for (int32_t type : each.typesAfterEachTick) {
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+            EXPECT_EQ(g_app.link.mixerType, type);
+        }
 
-// The first poll answers 1: the command queued by WM_CREATE starts nothing, the
-// first tick that finds the mixer installs the layout and queues another, which does.
-TEST_F(MainWindowTest, MixerNotReadyAtStartIsPickedUpByTheFirstTick) {
-    g_fakeMixer.dirtyAnswers = {1, 0};
-    Start();
-    EXPECT_EQ(g_app.link.mixerType, 0);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 0);
-    EXPECT_EQ(fake::Sleeps(), std::vector<DWORD>{50});
-
-    Send(window, WM_TIMER, IDT_PARAM_POLL);
-    EXPECT_EQ(g_app.link.mixerType, 2);
-    DispatchQueued();
-    EXPECT_EQ(g_fakeMixer.callbackStarts, 1);
+        EXPECT_EQ(g_app.link.stripCount.load(), each.stripCount);
+        DispatchQueued();
+        EXPECT_EQ(g_fakeMixer.callbackStarts, each.startsBefore + 1);
+        Destroy();
+    }
 }
 
 TEST_F(MainWindowTest, SuccessfulCreationStartsThePollTimerAndQueuesTheStartCommand) {
@@ -340,21 +352,28 @@ TEST_F(MainWindowTest, FailedStartFailsTheCreationAndTheDestructionStillStopsThe
     destroyed = true;
 }
 
-TEST(WinMain, SecondInstanceEndsAtOnceWithMinusOneAndShowsNothing) {
-    ResetProcess();
-    fake::SetMutexBehaviour(fake::MutexBehaviour::AlreadyExists);
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
-    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "WaitForSingleObject", "RegisterClassA",
-                                    "CreateWindowExA", "MessageBoxA"}),
-              (std::vector<std::string>{"CreateMutexA", "ReleaseMutex"}));
-}
-
-TEST(WinMain, MutexThatCannotBeMadeEndsWithMinusOne) {
-    ResetProcess();
-    fake::SetMutexBehaviour(fake::MutexBehaviour::Fails);
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
-    EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "RegisterClassA", "MessageBoxA"}),
-              std::vector<std::string>{"CreateMutexA"});
+// Another instance holds the mutex: the handle is given back and the program
+// ends, showing nothing. A mutex that cannot be made ends it the same way,
+// with nothing to give back.
+TEST(WinMain, WithoutTheMutexToItselfTheProgramEndsAtOnceWithMinusOneAndShowsNothing) {
+    struct Case {
+        const char* name;
+        fake::MutexBehaviour mutex;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a second instance", fake::MutexBehaviour::AlreadyExists, {"CreateMutexA", "ReleaseMutex"}},
+        {"a mutex that cannot be made", fake::MutexBehaviour::Fails, {"CreateMutexA"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ResetProcess();
+        fake::SetMutexBehaviour(each.mutex);
+        EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), -1);
+        EXPECT_EQ(fake::CallNamesAmong({"CreateMutexA", "ReleaseMutex", "WaitForSingleObject", "RegisterClassA",
+                                        "CreateWindowExA", "MessageBoxA"}),
+                  each.calls);
+    }
 }
 
 TEST(WinMain, ClassOrWindowThatCannotBeMadeIsReportedWithoutOwnerAndEndsWithZero) {
@@ -380,24 +399,39 @@ TEST(WinMain, ClassOrWindowThatCannotBeMadeIsReportedWithoutOwnerAndEndsWithZero
 
 // Without the mixer: the start's own box, then WM_DESTROY (nothing to kill, the
 // client stopped, quit posted), then the box of the failed creation; exit 0
-// without entering the loop. Under Wine the destruction sends no WM_DESTROY,
-// and the boxes and the exit code stay the same.
+// without entering the loop. On Windows that box is asked for while the quit
+// is pending, and a pending WM_QUIT ends every modal loop: it closes at once,
+// before the user can read it, and leaves the quit queued. Under Wine 8 the
+// destruction sends no WM_DESTROY: no quit is pending, and the box waits for
+// the user. The boxes asked for and the exit code are the same on both.
 TEST(WinMain, FailedStartShowsItsReasonThenTheCreationFailureAndEndsWithZero) {
-    for (bool windowsDestroysTheWindow : {true, false}) {
-        SCOPED_TRACE(windowsDestroysTheWindow ? "Windows" : "Wine");
+    struct Case {
+        const char* name;
+        bool destroySendsWmDestroy;
+        std::vector<std::string> calls;
+        bool creationBoxEndsAtOnce;
+    };
+    const Case cases[] = {
+        {"Windows", true, {"MessageBoxA", "PostQuitMessage", "MessageBoxA"}, true},
+        {"Wine", false, {"MessageBoxA", "MessageBoxA"}, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
         ResetProcess();
-        fake::SetDestroyAfterFailedCreate(windowsDestroysTheWindow);
+        fake::SetDestroyAfterFailedCreate(each.destroySendsWmDestroy);
         EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
         const std::vector<fake::MessageBoxRecord> boxes = fake::MessageBoxes();
         ASSERT_EQ(boxes.size(), 2u);
         ExpectErrorBox(boxes[0], fake::LastWindow(), "Ondalux is not installed", "Init Error");
         ExpectErrorBox(boxes[1], nullptr, "Failed to create window...", "Sorry");
-        const std::vector<std::string> expected =
-            windowsDestroysTheWindow ? std::vector<std::string>{"MessageBoxA", "PostQuitMessage", "MessageBoxA"}
-                                     : std::vector<std::string>{"MessageBoxA", "MessageBoxA"};
+        EXPECT_FALSE(boxes[0].endedByPendingQuit) << "the reason waits for the user";
+        EXPECT_EQ(boxes[1].endedByPendingQuit, each.creationBoxEndsAtOnce);
         EXPECT_EQ(fake::CallNamesAmong({"MessageBoxA", "KillTimer", "PostQuitMessage", "GetMessageA", "OLXR_Logout",
                                         "OLXR_AudioCallbackUnregister"}),
-                  expected);
+                  each.calls);
+        const std::vector<MSG> queued = fake::QueuedMessages();
+        EXPECT_EQ(!queued.empty() && queued.back().message == WM_QUIT, each.creationBoxEndsAtOnce)
+            << "the box leaves the quit in the queue";
     }
 }
 
@@ -523,9 +557,13 @@ TEST(WinMain, ComIsSetUpBeforeTheWindowAndTornDownAfterTheLoop) {
     }
 }
 
-// The loop asks for every message of the thread: a loop that asked only for
-// those up to WM_TIMER would never see a click.
-TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
+// The loop asks for every message of the thread (a loop that asked only for
+// those up to WM_TIMER would never see a click) and the keyboard reaches the
+// system menu only through TranslateMessage: each message the loop takes is
+// translated, then dispatched, before the next one is taken. The loop sees the
+// start command posted by WM_CREATE, the paint and the click; the close then
+// posts the quit that ends it.
+TEST(WinMain, TheLoopTranslatesThenDispatchesEveryMessageThePaintAndThenTheUsersClick) {
     ResetProcess();
     InstallFakeMixer();
     fake::QueueWhenIdle(WM_PAINT);
@@ -534,21 +572,6 @@ TEST(WinMain, TheLoopDeliversThePaintAndThenTheUsersClick) {
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
 
     EXPECT_EQ(g_app.link.selectedStrip.load(), 2) << "the click on the third button arrived";
-    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
-}
-
-// The keyboard reaches the system menu only through TranslateMessage: each
-// message the loop takes is translated, then dispatched, before the next one
-// is taken. The loop sees the start command posted by WM_CREATE, the paint
-// and the click; the close then posts the quit that ends it.
-TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
-    ResetProcess();
-    InstallFakeMixer();
-    fake::QueueWhenIdle(WM_PAINT);
-    fake::QueueWhenIdle(WM_LBUTTONDOWN, 0, PointParam(240, 35));
-
-    EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOW), 0);
-
     std::vector<std::string> loop;
     for (const fake::Call& call : fake::Calls()) {
         if (call.function == "TranslateMessage" || call.function == "DispatchMessageA") {
@@ -565,19 +588,18 @@ TEST(WinMain, TheLoopTranslatesEachMessageThenDispatchesIt) {
     }
     expected.push_back("GetMessageA");  // the quit: neither translated nor dispatched
     EXPECT_EQ(loop, expected);
+    EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
 }
 
 // The road of one click: type 2 installed, a paint, a click on the third button,
 // and the next input buffer carries the tone in that strip's two channels.
 TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive) {
     Start();
+    UseTestTone(&g_app);
     ASSERT_EQ(g_app.link.stripCount.load(), 5);
     Send(window, WM_PAINT);
-    const RECT row = g_app.view.stripRowRect;
-    const LONG slotWidth = (row.right - row.left) / STRIP_SLOTS;
-    const int x = row.left + 2 * slotWidth + slotWidth / 2;
-    ASSERT_EQ(HitTestStrip(&g_app, x, 35), 52);
-    Click(window, x, 35);
+    ASSERT_EQ(HitTestStrip(&g_app, 240, 35), 52) << "the middle of the third button, (200, 10, 285, 60)";
+    Click(window, 240, 35);
     EXPECT_EQ(g_app.link.selectedStrip.load(), 2);
 
     const OLXR_AudioCallbackProc callback = g_fakeMixer.registeredCallback;
@@ -603,9 +625,9 @@ TEST_F(MainWindowTest, ClickOnTheThirdButtonMovesTheToneIntoChannelsFourAndFive)
     EXPECT_EQ(callback(user, AUDIO_CMD_INPUT, &buffer, 0), 0);
 
     for (int j = 0; j < samples; ++j) {
-        const float tone = 0.1f * ToneTableEntry(220, 48000, j);
-        ASSERT_EQ(outputs[4][j], tone) << "sample " << j;
-        ASSERT_EQ(outputs[5][j], tone) << "sample " << j;
+        ASSERT_TRUE(IsToneSample(outputs[4][j], TEST_TONE_GAIN, 220, 48000, j))
+            << "sample " << j << ": " << outputs[4][j];
+        ASSERT_EQ(std::bit_cast<uint32_t>(outputs[5][j]), std::bit_cast<uint32_t>(outputs[4][j])) << "sample " << j;
     }
     for (int channel = 0; channel < channels; ++channel) {
         if (channel == 4 || channel == 5)

@@ -1,19 +1,24 @@
 // The panel: drawing resources, the boxes of each paint, the status text, the
-// hit test and the choice of strip by click. Test thread.
+// hit test, the choice of strip by click and by key, and the focus rectangle.
+// Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "panel/color_tool.h"
 #include "panel/panel.h"
-#include "shell_test_support.h"
+#include "panel_geometry.h"
+#include "started_window_support.h"
+#include "tone_reference.h"
 
 namespace {
 
@@ -85,13 +90,25 @@ std::vector<std::string> Boxes(const std::vector<fake::DrawRecord>& drawings, HF
     return boxes;
 }
 
-// Slot i of a 780-pixel client area: (10 + 95i, 10, 95 + 95i, 60).
-std::string SlotBox780(int slot, const std::string& fill, const std::string& text) {
-    const RECT rect = {10 + 95 * slot, 10, 95 + 95 * slot, 60};
-    return RectText(rect) + " " + fill + "/frame '" + text + "' black";
+// A slot of the row as Boxes() gives it.
+std::string SlotBox(const PanelGeometry& geometry, int slot, const std::string& fill, const std::string& text) {
+    return RectText(geometry.slots[slot]) + " " + fill + "/frame '" + text + "' black";
 }
 
-const std::string STATUS_BOX_780 = "(10,90,770,141) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
+// The eight slots' fills and texts; an empty slot is {"frame", ""}.
+using RowFills = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> RowBoxes(const PanelGeometry& geometry, const RowFills& fills) {
+    std::vector<std::string> boxes;
+    for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
+        boxes.push_back(SlotBox(geometry, slot, fills[slot].first, fills[slot].second));
+    }
+    return boxes;
+}
+
+// The status box of the fixture's tone, 220 Hz at a gain of 0.1.
+const std::string STATUS_BOX_96 = "(10,90,770,141) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
+const std::string STATUS_BOX_144 = "(15,135,1179,236) frame/frame 'Play Stereo Sinus 220.0 Hz / -20.0 dB' grey";
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -99,7 +116,17 @@ protected:
         ResetProcess();
         fake::SetClientRect(CLIENT_780);
         InitTone(&app);
+        UseTestTone(&app);
         CreateDrawingResources(&app);
+    }
+
+    // The drawing resources made again for a window at this scale, and its client area.
+    void ScaleTo(int dpi, const PanelGeometry& geometry) {
+        DeleteDrawingResources(&app);
+        fake::SetWindowDpi(static_cast<UINT>(dpi));
+        app.window.hwnd = TestWindow();
+        CreateDrawingResources(&app);
+        fake::SetClientRect(geometry.client);
     }
 
     void TearDown() override {
@@ -239,7 +266,7 @@ TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
         const char* name;
         const StripLayout& layout;
         int32_t selected;
-        std::vector<std::pair<std::string, std::string>> slots;  // fill, text
+        RowFills slots;
     };
     const std::pair<std::string, std::string> empty = {"frame", ""};
     const Case cases[] = {
@@ -278,16 +305,21 @@ TEST_F(PanelTest, RowShowsTheLayoutsStripsWithTheSelectedOneHighlighted) {
          1,
          {{"strip", "A"}, empty, {"strip", "C"}, empty, empty, empty, empty, empty}},
     };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        InstallLayout(&app, each.layout);
-        app.link.selectedStrip.store(each.selected);
-        std::vector<std::string> expected;
-        for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-            expected.push_back(SlotBox780(slot, each.slots[slot].first, each.slots[slot].second));
+    struct Scale {
+        int dpi;
+        const PanelGeometry& geometry;
+        const std::string& status;
+    };
+    for (const Scale& scale : {Scale{96, PANEL_96, STATUS_BOX_96}, Scale{144, PANEL_144, STATUS_BOX_144}}) {
+        ScaleTo(scale.dpi, scale.geometry);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + " at " + std::to_string(scale.dpi) + " DPI");
+            InstallLayout(&app, each.layout);
+            app.link.selectedStrip.store(each.selected);
+            std::vector<std::string> expected = RowBoxes(scale.geometry, each.slots);
+            expected.push_back(scale.status);
+            EXPECT_EQ(PaintedBoxes(), expected);
         }
-        expected.push_back(STATUS_BOX_780);
-        EXPECT_EQ(PaintedBoxes(), expected);
     }
 }
 
@@ -307,7 +339,7 @@ TEST_F(PanelTest, BannerFillsTheRowWhileNoLayoutIsInstalled) {
         SCOPED_TRACE(each.name);
         app.link.stripLabels = each.labels;
         app.link.stripCount.store(each.stripCount);
-        EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_780}));
+        EXPECT_EQ(PaintedBoxes(), (std::vector<std::string>{banner, STATUS_BOX_96}));
     }
 }
 
@@ -340,22 +372,27 @@ TEST_F(PanelTest, StatusTextShowsTheFrequencyAndTheLevelInDecibels) {
 }
 
 // At the threshold both rules show -100.0 dB in the status text; the level
-// itself tells them apart.
+// itself tells them apart. The levels to nine places, of the floats as they
+// are (the threshold is 0.0000099999997473787516..., the tone's gain
+// 0.1000000014901161193847656...), worked out with bc at 60 digits.
 TEST(LevelInDecibels, FromTheThresholdOnTheGainTakesTheLogarithm) {
     struct Case {
         const char* name;
         float gain;
-        double level;
+        const char* level;
     };
     const Case cases[] = {
-        {"exactly the threshold", SILENT_THRESHOLD, 20.0 * std::log10(static_cast<double>(SILENT_THRESHOLD))},
-        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), -100.0},
-        {"the tone", 0.1f, 20.0 * std::log10(static_cast<double>(0.1f))},
-        {"silence", 0.0f, -100.0},
-        {"not a number", std::numeric_limits<float>::quiet_NaN(), -100.0},
+        {"exactly the threshold", SILENT_THRESHOLD, "-100.000000219"},
+        {"just below it", std::nextafter(SILENT_THRESHOLD, 0.0f), "-100.000000000"},
+        {"the tone", 0.1f, "-19.999999871"},
+        {"full scale", 1.0f, "0.000000000"},
+        {"silence", 0.0f, "-100.000000000"},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), "-100.000000000"},
     };
     for (const Case& each : cases) {
-        EXPECT_EQ(LevelInDecibels(each.gain), each.level) << each.name;
+        char level[32];
+        std::snprintf(level, sizeof level, "%.9f", LevelInDecibels(each.gain));
+        EXPECT_STREQ(level, each.level) << each.name;
     }
     EXPECT_NE(LevelInDecibels(SILENT_THRESHOLD), -100.0) << "the logarithm at the threshold is not exactly -100";
 }
@@ -504,66 +541,90 @@ TEST_F(PanelTest, NegativeRowWidthTruncatesTheSlotWidthTowardZero) {
     fake::SetClientRect({0, 0, 0, 161});
     InstallLayout(&app, STRIP_LAYOUT_TYPE3);
     const std::vector<std::string> boxes = PaintedBoxes();
+    const char* const expected[STRIP_SLOTS] = {"(10,10,-2,60)", "(8,10,-4,60)",  "(6,10,-6,60)",   "(4,10,-8,60)",
+                                               "(2,10,-10,60)", "(0,10,-12,60)", "(-2,10,-14,60)", "(-4,10,-16,60)"};
     ASSERT_EQ(boxes.size(), 9u);
     for (int slot = 0; slot < STRIP_SLOTS; ++slot) {
-        const RECT expected = {10 - 2 * slot, 10, -2 - 2 * slot, 60};
-        EXPECT_EQ(boxes[slot].substr(0, boxes[slot].find(' ')), RectText(expected)) << "slot " << slot;
+        EXPECT_EQ(boxes[slot].substr(0, boxes[slot].find(' ')), expected[slot]) << "slot " << slot;
     }
 }
 
-TEST_F(PanelTest, ClickOnAStripButtonSelectsItsStrip) {
+// A click on a strip's button selects its strip and at once redraws the row,
+// and only the row, with the new selection: a device context of its own, the
+// eight boxes, and nothing invalidated. A click on the button already selected
+// (by a click before it) keeps the selection and redraws the row the same way.
+// A click anywhere else selects nothing and calls nothing at all.
+TEST_F(PanelTest, AClickOnAButtonSelectsItsStripAndRedrawsTheRowAnyOtherDoesNothing) {
+    const std::pair<std::string, std::string> empty = {"frame", ""};
     struct Case {
         const char* name;
-        const StripLayout& layout;
+        const StripLayout* layout;  // null: none, the banner
+        int32_t before;             // the selection the first click meets
         int x, y;
-        int32_t selected;
+        int clicks;  // at the point; what follows is of the last
+        int32_t after;
+        RowFills redrawn;  // none: nothing drawn
     };
     const Case cases[] = {
-        {"the third of five", STRIP_LAYOUT_TYPE2, 240, 35, 2},
-        {"the corner of the first, bounds inclusive", STRIP_LAYOUT_TYPE2, 95, 60, 0},
-        {"the last of eight", STRIP_LAYOUT_TYPE3, 700, 30, 7},
-        {"the one already selected", STRIP_LAYOUT_TYPE1, 150, 30, 1},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        InstallLayout(&app, each.layout);
-        app.link.selectedStrip.store(1);
-        Paint();
-        const CallMark mark;
-        OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.link.selectedStrip.load(), each.selected);
-        EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
-                  (std::vector<std::string>{"GetDC", "ReleaseDC"}));
-    }
-}
-
-TEST_F(PanelTest, ClickRedrawsOnlyTheRowWithTheNewSelection) {
-    InstallLayout(&app, STRIP_LAYOUT_TYPE2);
-    Paint();
-    const size_t before = fake::Drawings().size();
-    OnLeftButtonDown(&app, TestWindow(), 240, 35);
-    const std::vector<fake::DrawRecord> all = fake::Drawings();
-    const std::vector<std::string> expected = {
-        SlotBox780(0, "strip", "P.IN1"), SlotBox780(1, "strip", "P.IN2"), SlotBox780(2, "selected", "P.IN3"),
-        SlotBox780(3, "strip", "V.IN1"), SlotBox780(4, "strip", "V.IN2"), SlotBox780(5, "frame", ""),
-        SlotBox780(6, "frame", ""),      SlotBox780(7, "frame", ""),
-    };
-    EXPECT_EQ(Boxes({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}, app.view.labelFont), expected);
-}
-
-TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing) {
-    struct Case {
-        const char* name;
-        const StripLayout* layout;
-        int x, y;
-    };
-    const Case cases[] = {
-        {"the gap between two buttons", &STRIP_LAYOUT_TYPE2, 100, 30},
-        {"the first empty slot", &STRIP_LAYOUT_TYPE2, 550, 30},
-        {"the last slot with five strips", &STRIP_LAYOUT_TYPE2, 700, 30},
-        {"below the row", &STRIP_LAYOUT_TYPE2, 240, 61},
-        {"the status box", &STRIP_LAYOUT_TYPE2, 300, 120},
-        {"the banner", nullptr, 50, 30},
+        {"the third of five",
+         &STRIP_LAYOUT_TYPE2,
+         1,
+         240,
+         35,
+         1,
+         2,
+         {{"strip", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"selected", "P.IN3"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          empty,
+          empty,
+          empty}},
+        {"the corner of the first, bounds inclusive",
+         &STRIP_LAYOUT_TYPE2,
+         1,
+         95,
+         60,
+         1,
+         0,
+         {{"selected", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          empty,
+          empty,
+          empty}},
+        {"the last of eight",
+         &STRIP_LAYOUT_TYPE3,
+         1,
+         700,
+         30,
+         1,
+         7,
+         {{"strip", "P.IN1"},
+          {"strip", "P.IN2"},
+          {"strip", "P.IN3"},
+          {"strip", "P.IN4"},
+          {"strip", "P.IN5"},
+          {"strip", "V.IN1"},
+          {"strip", "V.IN2"},
+          {"selected", "V.IN3"}}},
+        {"the one already selected",
+         &STRIP_LAYOUT_TYPE1,
+         0,
+         150,
+         30,
+         2,
+         1,
+         {{"strip", "P.IN1"}, {"selected", "P.IN2"}, {"strip", "V.IN1"}, empty, empty, empty, empty, empty}},
+        {"the gap between two buttons", &STRIP_LAYOUT_TYPE2, 3, 100, 30, 1, 3, {}},
+        {"the first empty slot", &STRIP_LAYOUT_TYPE2, 3, 550, 30, 1, 3, {}},
+        {"the last slot with five strips", &STRIP_LAYOUT_TYPE2, 3, 700, 30, 1, 3, {}},
+        {"below the row", &STRIP_LAYOUT_TYPE2, 3, 240, 61, 1, 3, {}},
+        {"the status box", &STRIP_LAYOUT_TYPE2, 3, 300, 120, 1, 3, {}},
+        {"the banner", nullptr, 3, 50, 30, 1, 3, {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -572,12 +633,27 @@ TEST_F(PanelTest, ClicksOutsideTheButtonsOfTheLayoutSelectNothingAndDrawNothing)
         if (each.layout != nullptr) {
             InstallLayout(&app, *each.layout);
         }
-        app.link.selectedStrip.store(3);
+        app.link.selectedStrip.store(each.before);
         Paint();
+        for (int click = 1; click < each.clicks; ++click) {
+            OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
+        }
+        const size_t drawnBefore = fake::Drawings().size();
         const CallMark mark;
+
         OnLeftButtonDown(&app, TestWindow(), each.x, each.y);
-        EXPECT_EQ(app.link.selectedStrip.load(), 3);
-        EXPECT_EQ(mark.CallsSince().size(), 0u);
+
+        EXPECT_EQ(app.link.selectedStrip.load(), each.after);
+        const std::vector<fake::DrawRecord> all = fake::Drawings();
+        const std::vector<std::string> drawn =
+            Boxes({all.begin() + static_cast<std::ptrdiff_t>(drawnBefore), all.end()}, app.view.labelFont);
+        if (each.redrawn.empty()) {
+            EXPECT_EQ(mark.CallsSince().size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(drawn, RowBoxes(PANEL_96, each.redrawn));
+        EXPECT_EQ(mark.Since({"GetDC", "ReleaseDC", "BeginPaint", "InvalidateRect"}),
+                  (std::vector<std::string>{"GetDC", "ReleaseDC"}));
     }
 }
 
@@ -635,6 +711,351 @@ TEST(FocusRectangle, ItSitsInsideThePlayingButtonAtEveryScale) {
         Send(window, WM_DESTROY);
         EXPECT_EQ(fake::Violations(), std::vector<std::string>{});
         EXPECT_EQ(fake::OpenDeviceContexts(), 0);
+    }
+}
+
+// --- keys and the focus rectangle, in a started program
+
+constexpr LRESULT STRIP_KEY_ANSWER = 0;
+constexpr LPARAM ALT_DOWN = LPARAM{1} << 29;
+
+class PanelKeyboardTest : public StartedWindowTest {};
+
+// Each key against the layout and selection it meets: where the selection
+// ends, and whether it did what a click on that strip does (the row redrawn
+// and the selection event) or went to the default handling. Every strip key
+// asks for the focus cues, as the keyboard is in use.
+TEST_F(PanelKeyboardTest, KeysPickTheStripAClickOnItsButtonWould) {
+    enum Outcome { Selects, Nothing, Default };
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        UINT message;
+        WPARAM key;
+        int32_t selectedAfter;
+        Outcome outcome;
+        std::vector<int> held = {};  // GetKeyState's keys down
+    };
+    const Case cases[] = {
+        {"Right goes to the next strip", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_RIGHT, 1, Selects},
+        {"Left goes to the previous strip", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 1, Selects},
+        {"Left on the first strip does not wrap", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_LEFT, 0, Nothing},
+        {"Right on the last strip does not wrap", &STRIP_LAYOUT_TYPE2, 4, WM_KEYDOWN, VK_RIGHT, 4, Nothing},
+        {"Home goes to the first strip", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 0, Selects},
+        {"Home on the first strip selects it again, as a click does", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_HOME, 0,
+         Selects},
+        {"End goes to the last of five", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_END, 4, Selects},
+        {"End goes to the last of eight", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 7, Selects},
+        {"the digit 3 of the top row", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '3', 2, Selects},
+        {"the digit 1 of the top row", &STRIP_LAYOUT_TYPE3, 6, WM_KEYDOWN, '1', 0, Selects},
+        {"the digit 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, '8', 7, Selects},
+        {"the keypad's 5", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, VK_NUMPAD1 + 4, 4, Selects},
+        {"the keypad's 1", &STRIP_LAYOUT_TYPE2, 3, WM_KEYDOWN, VK_NUMPAD1, 0, Selects},
+        {"the keypad's 8 with eight strips", &STRIP_LAYOUT_TYPE3, 0, WM_KEYDOWN, VK_NUMPAD8, 7, Selects},
+        {"the digit 4 beyond three strips", &STRIP_LAYOUT_TYPE1, 1, WM_KEYDOWN, '4', 1, Nothing},
+        {"the digit 8 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, '8', 1, Nothing},
+        {"the keypad's 6 beyond five strips", &STRIP_LAYOUT_TYPE2, 1, WM_KEYDOWN, VK_NUMPAD1 + 5, 1, Nothing},
+        {"Right from a selection beyond the strips starts where the tone plays, strip 0", &STRIP_LAYOUT_TYPE1, 6,
+         WM_KEYDOWN, VK_RIGHT, 1, Selects},
+        {"Left from a selection beyond the strips finds none", &STRIP_LAYOUT_TYPE1, 6, WM_KEYDOWN, VK_LEFT, 6, Nothing},
+        {"no layout: Right", nullptr, 0, WM_KEYDOWN, VK_RIGHT, 0, Nothing},
+        {"no layout: Home", nullptr, 0, WM_KEYDOWN, VK_HOME, 0, Nothing},
+        {"no layout: End", nullptr, 0, WM_KEYDOWN, VK_END, 0, Nothing},
+        {"no layout: the digit 1", nullptr, 0, WM_KEYDOWN, '1', 0, Nothing},
+        {"the digit 0 is no strip key", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '0', 2, Default},
+        {"nor is the digit 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, '9', 2, Default},
+        {"nor the keypad's 0", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD0, 2, Default},
+        {"nor the keypad's 9", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_NUMPAD9, 2, Default},
+        {"nor Up", &STRIP_LAYOUT_TYPE3, 2, WM_KEYDOWN, VK_UP, 2, Default},
+        {"Alt+Space reaches the default, which opens the system menu", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_SPACE,
+         2, Default},
+        {"Alt+F4 reaches the default, which closes the window", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_F4, 2,
+         Default},
+        {"Alt+Right is a system key too", &STRIP_LAYOUT_TYPE2, 2, WM_SYSKEYDOWN, VK_RIGHT, 2, Default},
+        {"Ctrl+Right is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_RIGHT, 2, Default, {VK_CONTROL}},
+        {"Shift+Left is no strip key", &STRIP_LAYOUT_TYPE2, 2, WM_KEYDOWN, VK_LEFT, 2, Default, {VK_SHIFT}},
+        {"Shift+Home is no strip key", &STRIP_LAYOUT_TYPE3, 5, WM_KEYDOWN, VK_HOME, 5, Default, {VK_SHIFT}},
+        {"Ctrl+End is no strip key", &STRIP_LAYOUT_TYPE3, 1, WM_KEYDOWN, VK_END, 1, Default, {VK_CONTROL}},
+        {"Ctrl+Alt+3 (AltGr+3) is no strip key",
+         &STRIP_LAYOUT_TYPE2,
+         0,
+         WM_KEYDOWN,
+         '3',
+         0,
+         Default,
+         {VK_CONTROL, VK_MENU}},
+        {"a digit with Alt held is no strip key", &STRIP_LAYOUT_TYPE2, 0, WM_KEYDOWN, '2', 0, Default, {VK_MENU}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, each.selected);
+        const LPARAM keyData = each.message == WM_SYSKEYDOWN ? ALT_DOWN | 1 : 1;
+        fake::HoldKeys(each.held);
+        const size_t before = fake::WinEvents().size();
+        const CallMark mark;
+        const LRESULT answer = Send(window, each.message, each.key, keyData);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
+        const std::vector<std::string> calls = mark.Since({"GetDC", "ReleaseDC", "DefWindowProcA"});
+        const std::vector<fake::Call> all = mark.CallsSince();
+        const bool cuesAsked =
+            std::any_of(all.begin(), all.end(), [](const fake::Call& call) { return IsFocusCueRequest(call); });
+        switch (each.outcome) {
+        case Selects:
+            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
+            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
+            EXPECT_EQ(calls, (std::vector<std::string>{"GetDC", "ReleaseDC", "DefWindowProcA"}))
+                << "the row, then the cue request's default handling";
+            ASSERT_FALSE(mark.Since({"NotifyWinEvent"}).empty());
+            EXPECT_EQ(fake::WinEvents()[before].event, static_cast<DWORD>(EVENT_OBJECT_SELECTION));
+            break;
+        case Nothing:
+            EXPECT_EQ(answer, STRIP_KEY_ANSWER);
+            EXPECT_TRUE(cuesAsked) << "a strip key asks for the focus cues";
+            for (const fake::Call& call : all) {
+                EXPECT_TRUE(call.function == "GetKeyState" || IsFocusCueRequest(call))
+                    << "no call but the look at the modifiers and the cue request: " << call.function;
+            }
+            break;
+        case Default:
+            EXPECT_FALSE(cuesAsked);
+            EXPECT_EQ(answer, fake::DefaultAnswer(each.message));
+            EXPECT_EQ(calls, std::vector<std::string>{"DefWindowProcA"});
+            ASSERT_FALSE(mark.CallsSince().empty());
+            EXPECT_EQ(mark.CallsSince().back().detail,
+                      std::to_string(each.message) + " " + std::to_string(each.key) + " " + std::to_string(keyData))
+                << "the default gets the message as it came";
+            break;
+        }
+    }
+}
+
+// With Num Lock on, Shift turns a key of the numeric keypad into the key
+// printed under its digit, with Shift released around it, as Windows delivers
+// it (no keyboard gives a keypad digit with Shift held): keypad 4 is a plain
+// Left, 6 Right, 7 Home and 1 End, and each moves the selection as that key
+// does; 8 (Up), 2 (Down) and 5 (Clear) are no strip keys. Without Shift the
+// digit picks its strip; with Ctrl it is no strip key.
+TEST_F(PanelKeyboardTest, KeypadKeysWithShiftArriveAsTheKeysUnderTheirDigits) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        int key;
+        std::vector<int> held;
+        int32_t selectedAfter;
+    };
+    const Case cases[] = {
+        {"Shift with the keypad's 4: Left", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD4, {VK_SHIFT}, 1},
+        {"Shift with the keypad's 6: Right", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD6, {VK_SHIFT}, 3},
+        {"Shift with the keypad's 7: Home", &STRIP_LAYOUT_TYPE3, 5, VK_NUMPAD7, {VK_SHIFT}, 0},
+        {"Shift with the keypad's 1: End", &STRIP_LAYOUT_TYPE3, 1, VK_NUMPAD1, {VK_SHIFT}, 7},
+        {"Shift with the keypad's 8: Up", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD8, {VK_SHIFT}, 2},
+        {"Shift with the keypad's 2: Down", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD2, {VK_SHIFT}, 2},
+        {"Shift with the keypad's 5: Clear", &STRIP_LAYOUT_TYPE3, 2, VK_NUMPAD5, {VK_SHIFT}, 2},
+        {"the keypad's 4 alone: the fourth strip", &STRIP_LAYOUT_TYPE2, 0, VK_NUMPAD4, {}, 3},
+        {"Ctrl with the keypad's 4", &STRIP_LAYOUT_TYPE2, 2, VK_NUMPAD4, {VK_CONTROL}, 2},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Show(each.layout, each.selected);
+        fake::HoldKeys(each.held);
+        const size_t before = fake::WinEvents().size();
+        const CallMark mark;
+        fake::PressKey(window, each.key);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
+        const bool moves = each.selectedAfter != each.selected;
+        EXPECT_EQ(mark.Since({"GetDC"}).size(), moves ? 1u : 0u) << "the row redrawn once, as a click redraws it";
+        const std::vector<Event> events = ClientEventsSince(window, before);
+        EXPECT_EQ(!events.empty() && events[0].event == static_cast<DWORD>(EVENT_OBJECT_SELECTION), moves);
+        fake::HoldKeys({});
+    }
+}
+
+// The focus rectangles drawn since a mark, as "l,t,r,b", each checked to come
+// right after the row's last box (slot 7, from x = 675): over the button's fill and label.
+std::vector<std::string> FocusRectanglesSince(size_t mark) {
+    const std::vector<fake::DrawRecord> all = fake::Drawings();
+    std::vector<std::string> rectangles;
+    for (size_t i = mark; i < all.size(); ++i) {
+        if (all[i].kind != fake::DrawKind::FocusRect) {
+            continue;
+        }
+        const RECT& r = all[i].rect;
+        rectangles.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                             "," + std::to_string(r.bottom));
+        const bool afterTheRow = i > mark && all[i - 1].dc == all[i].dc && all[i - 1].rect.left == 675;
+        EXPECT_TRUE(afterTheRow) << "drawn after every box of the row";
+    }
+    return rectangles;
+}
+
+// A sighted keyboard user sees where the focus is: while the window has the
+// keyboard focus and Windows shows keyboard cues, a focus rectangle 4 pixels
+// inside the playing strip's button, drawn with every drawing of the row; it
+// goes with the focus, or when the cues are hidden, and comes when they show.
+TEST_F(PanelKeyboardTest, TheFocusRectangleMarksThePlayingStripWhileTheWindowHasTheFocus) {
+    struct Case {
+        const char* name;
+        const StripLayout* layout;
+        int32_t selected;
+        LRESULT hiddenCues;  // WM_QUERYUISTATE's answer
+        std::function<void()> action;
+        std::vector<std::string> rectangles;
+    };
+    // Slot 2 of the 784-pixel client area is (200, 10, 285, 60).
+    const Case cases[] = {
+        {"the focus comes", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_SETFOCUS); }, {"204,14,281,56"}},
+        {"a paint with the focus", &STRIP_LAYOUT_TYPE2, 2, 0, [&] { Send(window, WM_PAINT); }, {"204,14,281,56"}},
+        {"Right with the focus: on the strip reached",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
+         [&] { Send(window, WM_KEYDOWN, VK_RIGHT, 1); },
+         {"299,14,376,56"}},
+        {"a selection out of range: on the first strip, where the tone plays",
+         &STRIP_LAYOUT_TYPE1,
+         6,
+         0,
+         [&] { Send(window, WM_PAINT); },
+         {"14,14,91,56"}},
+        {"the focus goes: the row is drawn again without it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
+         [&] {
+             const size_t drawn = fake::Drawings().size();
+             Send(window, WM_KILLFOCUS);
+             EXPECT_GT(fake::Drawings().size(), drawn) << "the row drawn again, over the rectangle";
+         },
+         {}},
+        {"a paint without the focus",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
+         [&] {
+             Send(window, WM_KILLFOCUS);
+             Send(window, WM_PAINT);
+         },
+         {}},
+        {"the focus comes while the cues are hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_SETFOCUS); },
+         {}},
+        {"hidden access keys alone hide no focus",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEACCEL,
+         [&] { Send(window, WM_SETFOCUS); },
+         {"204,14,281,56"}},
+        {"the cues come: the row is drawn again with it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] {
+             Send(window, WM_SETFOCUS);
+             EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
+                       fake::DefaultAnswer(WM_UPDATEUISTATE));
+         },
+         {"204,14,281,56"}},
+        {"the cues go: the row is drawn again without it",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         0,
+         [&] {
+             Send(window, WM_UPDATEUISTATE, UIS_SET | (UISF_HIDEFOCUS << 16));
+             Send(window, WM_PAINT);
+         },
+         {}},
+        {"a strip key while the cues are hidden shows them, on the strip reached",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_KEYDOWN, VK_LEFT, 1); },
+         {"109,14,186,56"}},
+        {"a strip key held with Ctrl leaves them hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] {
+             fake::HoldKeys({VK_CONTROL});
+             Send(window, WM_KEYDOWN, VK_LEFT, 1);
+             fake::HoldKeys({});
+         },
+         {}},
+        {"another key leaves them hidden",
+         &STRIP_LAYOUT_TYPE2,
+         2,
+         UISF_HIDEFOCUS,
+         [&] { Send(window, WM_KEYDOWN, VK_SPACE, 1); },
+         {}},
+        {"the banner has no strip to mark", nullptr, 0, 0, [&] { Send(window, WM_PAINT); }, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fake::SetUiState(each.hiddenCues);
+        Show(each.layout, each.selected);
+        Send(window, WM_SETFOCUS);
+        const size_t mark = fake::Drawings().size();
+        each.action();
+        EXPECT_EQ(FocusRectanglesSince(mark), each.rectangles);
+        Send(window, WM_KILLFOCUS);
+    }
+}
+
+// The cues change while the window has no focus: nothing to draw, nothing drawn.
+TEST_F(PanelKeyboardTest, ACueChangeWithoutTheFocusDrawsNothing) {
+    Show(&STRIP_LAYOUT_TYPE2, 2);
+    const CallMark mark;
+    EXPECT_EQ(Send(window, WM_UPDATEUISTATE, UIS_CLEAR | (UISF_HIDEFOCUS << 16)),
+              fake::DefaultAnswer(WM_UPDATEUISTATE));
+    EXPECT_EQ(mark.Since({"GetDC", "DefWindowProcA"}), std::vector<std::string>{"DefWindowProcA"});
+}
+
+// A mixer of eight strips comes back with three while P.IN4 is selected, and
+// no buffer has reset the selection yet: the tone plays on strip 0, so Right
+// goes from there to strip 1 and Left finds nothing before it.
+TEST_F(PanelKeyboardTest, AKeyAfterTheStripsShrankCountsFromWhereTheTonePlays) {
+    auto comeBackWithThreeAfterPIn4 = [&] {
+        const auto poll = [&](int32_t dirty, int32_t type) {
+            g_fakeMixer.dirtyAfter = dirty;
+            g_fakeMixer.type = type;
+            Send(window, WM_TIMER, IDT_PARAM_POLL);
+        };
+        poll(-1, 3);
+        poll(0, 3);
+        Send(window, WM_KEYDOWN, '4', 1);
+        poll(-1, 1);
+        poll(0, 1);
+        ASSERT_EQ(g_app.link.stripCount.load(), 3);
+        ASSERT_EQ(g_app.link.selectedStrip.load(), 3) << "no buffer came between";
+    };
+    struct Case {
+        const char* name;
+        WPARAM key;
+        int32_t selectedAfter;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"Right",
+         VK_RIGHT,
+         1,
+         {{EVENT_OBJECT_SELECTION, 2}, {EVENT_OBJECT_STATECHANGE, 1}, {EVENT_OBJECT_STATECHANGE, 2}}},
+        {"Left", VK_LEFT, 3, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        comeBackWithThreeAfterPIn4();
+        const Accessible client = ClientObject();
+        VARIANT state = {};
+        EXPECT_EQ(client->get_accState(Child(1), &state), S_OK);
+        EXPECT_EQ(state.lVal, PLAYING_STATE) << "strip 0 is where the tone plays";
+        const size_t before = fake::WinEvents().size();
+        Send(window, WM_KEYDOWN, each.key, 1);
+        EXPECT_EQ(g_app.link.selectedStrip.load(), each.selectedAfter);
+        EXPECT_EQ(ClientEventsSince(window, before), each.events);
     }
 }
 

@@ -98,13 +98,19 @@ ViewContent Unterminated(size_t byteCount) {
 
 // What the registry holds, and the library path the program then asks for
 // (empty: it asks for none and answers BIND_ERR_NOT_INSTALLED). The fake fills
-// the offered buffer beyond a value with nonzero bytes and backslashes.
+// the offered buffer beyond a value with nonzero bytes and backslashes. A path
+// that is not fully qualified (relative, from the root of the current drive,
+// or starting with a quote) Windows refuses to load with the search flags the
+// program uses: the start then fails as for a library that is not there.
 struct RegistryCase {
     const char* name;
     ViewContent defaultView;
     ViewContent nativeView;
     std::string expectedLibraryPath;
+    bool loads = true;
 };
+
+constexpr bool REFUSED = false;
 
 std::vector<RegistryCase> RegistryCases() {
     const std::string directory600(600, 'd');
@@ -129,16 +135,16 @@ std::vector<RegistryCase> RegistryCases() {
          "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
         {"no terminating zero, all 1024 bytes ending in a backslash", Unterminated(1024), NO_KEY,
          "C:\\" + std::string(508, 'y') + "\\" + LIBRARY},
-        {"zero bytes: an empty text", Value(REG_SZ, {}), NO_KEY, "\\" + LIBRARY},
+        {"zero bytes: an empty text", Value(REG_SZ, {}), NO_KEY, "\\" + LIBRARY, REFUSED},
         {"text ends at its first zero", String(std::string("C:\\Mixer\\u.exe") + '\0' + "C:\\Other\\x"), NO_KEY,
          "C:\\Mixer\\" + LIBRARY},
-        {"no backslash", String("uninst.exe"), NO_KEY, "uninst.exe\\" + LIBRARY},
-        {"only a leading backslash", String("\\uninst.exe"), NO_KEY, "\\" + LIBRARY},
-        {"empty string", String(""), NO_KEY, "\\" + LIBRARY},
+        {"no backslash", String("uninst.exe"), NO_KEY, "uninst.exe\\" + LIBRARY, REFUSED},
+        {"only a leading backslash", String("\\uninst.exe"), NO_KEY, "\\" + LIBRARY, REFUSED},
+        {"empty string", String(""), NO_KEY, "\\" + LIBRARY, REFUSED},
         {"quotes and arguments kept", String("\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\u.log"),
-         NO_KEY, "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY},
+         NO_KEY, "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY, REFUSED},
         {"quoted path without arguments", String("\"C:\\Program Files\\Ondalux\\uninst.exe\""), NO_KEY,
-         "\"C:\\Program Files\\Ondalux\\" + LIBRARY},
+         "\"C:\\Program Files\\Ondalux\\" + LIBRARY, REFUSED},
         {"600-character directory is cut to 511", String(longValue), NO_KEY, longValue.substr(0, 511) + "\\" + LIBRARY},
     };
 }
@@ -152,9 +158,10 @@ void PutIntoRegistry(RegistryView view, const ViewContent& content) {
     }
 }
 
-// Binds with a loadable library at the expected path, if there is one; an
-// empty path means the registry must give nothing to load.
-void BindAndExpectLibrary(const std::string& expectedLibraryPath) {
+// Binds with a library at the expected path, if there is one; an empty path
+// means the registry must give nothing to load. A library at a path that is
+// not fully qualified is there, but the load refuses it.
+void BindAndExpectLibrary(const std::string& expectedLibraryPath, bool loads = true) {
     if (!expectedLibraryPath.empty()) {
         fake::AddLibrary(expectedLibraryPath, FakeMixerExports());
     }
@@ -165,8 +172,9 @@ void BindAndExpectLibrary(const std::string& expectedLibraryPath) {
         EXPECT_EQ(result, BIND_ERR_NOT_INSTALLED);
         EXPECT_TRUE(fake::LoadLibraryPaths().empty());
     } else {
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, loads ? 0 : BIND_ERR_LOAD_FAILED);
         EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{expectedLibraryPath});
+        EXPECT_EQ(g_remoteApi.libraryModule != nullptr, loads);
     }
 }
 
@@ -178,7 +186,7 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
     for (const RegistryCase& c : RegistryCases()) {
         cases.push_back(c);
         if (!c.nativeView.hasKey) {
-            cases.push_back({c.name, NO_KEY, c.defaultView, c.expectedLibraryPath});
+            cases.push_back({c.name, NO_KEY, c.defaultView, c.expectedLibraryPath, c.loads});
         }
     }
     for (const RegistryCase& c : cases) {
@@ -186,7 +194,7 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
         SetUp();
         PutIntoRegistry(RegistryView::Default, c.defaultView);
         PutIntoRegistry(RegistryView::Native, c.nativeView);
-        BindAndExpectLibrary(c.expectedLibraryPath);
+        BindAndExpectLibrary(c.expectedLibraryPath, c.loads);
         EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "the key is closed whatever the query gave";
         for (const fake::RegistryQueryRecord& query : fake::RegistryQueries()) {
             EXPECT_EQ(query.valueName, "UninstallString");
@@ -274,7 +282,14 @@ TEST_F(BindingTest, EveryRegistryViewIsReadInTurnUntilAnOpenSucceeds) {
         }
         EXPECT_EQ(accesses, c.expectedOpens);
         EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "the key is closed right after the query";
-        EXPECT_LE(fake::RegistryQueries().size(), 1u) << "one query, of the first key that opened";
+        // Some open reaches a key wherever one is: then the value is asked for
+        // once, right after the open that found it; without a key, never.
+        std::vector<std::string> expectedCalls(c.expectedOpens.size(), "RegOpenKeyExA");
+        if (c.view32.hasKey || c.native.hasKey) {
+            expectedCalls.push_back("RegQueryValueExA");
+        }
+        EXPECT_EQ(fake::CallNamesAmong({"RegOpenKeyExA", "RegQueryValueExA"}), expectedCalls)
+            << "one query, of the first key that opened";
     }
 }
 

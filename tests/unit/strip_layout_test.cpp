@@ -46,7 +46,7 @@ TEST(StripLayouts, EachKnownTypeHasItsStripsLabelsAndFirstChannels) {
 }
 
 TEST(StripLayouts, TypesWithoutStripsHaveNoLayout) {
-    for (int32_t mixerType : {0, 4, 5, -1, INT32_MIN, INT32_MAX}) {
+    for (int32_t mixerType : {0, TYPE_WITHOUT_STRIPS, TYPE_WITHOUT_STRIPS + 1, -1, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(FindStripLayout(mixerType), nullptr) << "type " << mixerType;
     }
 }
@@ -121,7 +121,8 @@ TEST_F(RefreshStripLayoutTest, InstallsTheLayoutOfTheTypeRead) {
         {"type 2 from no mixer", 0, 0, 2, 2, &STRIP_LAYOUT_TYPE2, STRIP_LAYOUT_TYPE2.stripFirstChannel, true},
         {"type 3 from no mixer", 0, 0, 3, 3, &STRIP_LAYOUT_TYPE3, STRIP_LAYOUT_TYPE3.stripFirstChannel, true},
         {"type 0 is no mixer", 0, 0, 0, 0, nullptr, STRIP_LAYOUT_TYPE1.stripFirstChannel, false},
-        {"type 4 has no strips", 0, 0, 4, 4, nullptr, STRIP_LAYOUT_TYPE1.stripFirstChannel, true},
+        {"a type without strips", 0, 0, TYPE_WITHOUT_STRIPS, TYPE_WITHOUT_STRIPS, nullptr,
+         STRIP_LAYOUT_TYPE1.stripFirstChannel, true},
         {"failing call", 0, -1, 3, 0, nullptr, STRIP_LAYOUT_TYPE1.stripFirstChannel, false},
         {"failing call keeps the type", 2, 5, 3, 2, nullptr, STRIP_LAYOUT_TYPE2.stripFirstChannel, false},
         {"same type empties the layout", 3, 0, 3, 3, nullptr, STRIP_LAYOUT_TYPE3.stripFirstChannel, false},

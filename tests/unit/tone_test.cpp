@@ -1,5 +1,6 @@
-// The tone generator: defaults, the wave table's exact values and the renderer,
-// checked by bit pattern. Runs on the test thread only.
+// The tone generator: defaults, the wave table against sines worked out here
+// by other means, and the renderer, checked by bit pattern. Runs on the test
+// thread only.
 #include "audio/tone.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -15,6 +17,7 @@
 
 #include "app/app_state.h"
 #include "tone_reference.h"
+#include "worked_out_sines.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ class ToneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitTone(&app);
+        UseTestTone(&app);
     }
     void TearDown() override {
         FreeWaveTable(&app);
@@ -84,14 +88,15 @@ TEST(InitToneTest, SetsTheDefaultsOverWhateverWasThere) {
 
     InitTone(&app);
 
-    EXPECT_EQ(Bits(app.tone.toneFrequency), 0x435C0000u);
-    EXPECT_EQ(Bits(app.tone.toneGain), 0x3DCCCCCDu);
+    EXPECT_EQ(Bits(app.tone.toneFrequency), Bits(TONE_FREQUENCY_HZ));
+    EXPECT_EQ(Bits(app.tone.toneGain), Bits(TONE_GAIN));
     EXPECT_EQ(app.link.selectedStrip.load(), 6) << "the selection is the panel's to reset";
     EXPECT_EQ(app.tone.waveTable, nullptr);
     EXPECT_EQ(app.tone.waveLength, 0);
     EXPECT_EQ(app.tone.wavePosition, 0);
 }
 
+// At 220 Hz, the fixture's tone.
 TEST_F(ToneTest, RateOf880HasAQuarterCycleStep) {
     BuildWaveTable(&app, 880);
 
@@ -152,89 +157,110 @@ std::vector<int32_t> FuzzedRates(size_t count) {
     return rates;
 }
 
-// The entries repeat every rate / gcd(220, rate) of them. The usual rates, with
-// periods odd (44.1 kHz: 2205), twice an odd number (88.2 kHz: 4410) and a
-// multiple of 4 (48 kHz: 2400); rates that divide 220 (period 1), 440 and 24
-// (periods 2 and 6), rates below 220, rates that share no divisor with 220
-// (no entry repeats: 44101, 383997); then fuzzed rates.
-const std::vector<int32_t> TABLE_RATES = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 1,
-                                          2,    4,     5,     11,    110,   220,   440,   24,     3,      7,
-                                          219,  221,   441,   528,   880,   1386,  44101, 44102,  383997, 384000};
-
-TEST_F(ToneTest, EveryEntryIsWithinOneUlpOfTheSineOfItsExactPhase) {
-    std::vector<int32_t> rates = TABLE_RATES;
+// The entries of 220 Hz repeat every rate / gcd(220, rate) of them. The usual
+// rates, with periods odd (44.1 kHz: 2205), twice an odd number (88.2 kHz:
+// 4410) and a multiple of 4 (48 kHz: 2400); rates that divide 220 (period 1),
+// 440 and 24 (periods 2 and 6), rates below 220, rates that share no divisor
+// with 220 (no entry repeats: 44101, 383997); then fuzzed rates.
+std::vector<int32_t> RatesFor220() {
+    std::vector<int32_t> rates = {8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 1,
+                                  2,    4,     5,     11,    110,   220,   440,   24,     3,      7,
+                                  219,  221,   441,   528,   880,   1386,  44101, 44102,  383997, 384000};
     for (int32_t rate : FuzzedRates(24)) {
         rates.push_back(rate);
     }
-    for (int32_t rate : rates) {
-        BuildWaveTable(&app, rate);
-        ASSERT_NE(app.tone.waveTable, nullptr) << "rate " << rate;
-        const TableError error = MeasureTableError(app, 220 % rate);
-        EXPECT_LE(error.worstUlps, 1) << "rate " << rate << ", entry " << error.worstIndex << ": "
-                                      << app.tone.waveTable[error.worstIndex];
-    }
+    return rates;
 }
 
-// The mixer simulator and the callback's tests expect each entry worked out
-// from its own exact phase, entry by entry; the table, worked out period by
-// period, must hold the same bits, or they would see a wrong tone where the
-// two happen to round apart.
-TEST_F(ToneTest, EveryEntryHasTheBitsOfTheEntryWorkedOutFromItsOwnPhase) {
-    for (int32_t rate : TABLE_RATES) {
-        BuildWaveTable(&app, rate);
-        ASSERT_NE(app.tone.waveTable, nullptr) << "rate " << rate;
-        int mismatches = 0;
-        for (int32_t i = 0; i < rate; ++i) {
-            const uint32_t expected = Bits(ToneTableEntry(220, rate, i));
-            if (Bits(app.tone.waveTable[i]) != expected && ++mismatches <= 3) {
-                ADD_FAILURE() << "rate " << rate << ", entry " << i << ": " << std::hex << Bits(app.tone.waveTable[i])
-                              << " instead of " << expected;
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << "rate " << rate;
-    }
-}
-
-// The builder takes any frequency it is given. Whole ones, negative, zero, at
-// or above the rate, beyond any integer type, follow their exact phase.
-TEST_F(ToneTest, AnyWholeFrequencyGivesEveryEntryWithinOneUlpOfTheSineOfItsExactPhase) {
-    const float frequencies[] = {0.0f,     1.0f,     440.0f,  997.0f,      24000.0f, 47999.0f,
-                                 48000.0f, 96011.0f, -220.0f, 16777216.0f, 1e30f,    -1e30f};
-    for (float frequency : frequencies) {
-        for (int32_t rate : {48000, 44100, 9973}) {
-            app.tone.toneFrequency = frequency;
+// The builder takes any whole frequency it is given: the tone's, and others,
+// negative, zero, at or above the rate, beyond any integer type. Each entry
+// follows its exact phase, within one float ulp of its correctly rounded sine.
+TEST_F(ToneTest, EveryEntryOfAWholeFrequencyIsWithinOneUlpOfTheSineOfItsExactPhase) {
+    struct Case {
+        float frequency;
+        std::vector<int32_t> rates;
+    };
+    const std::vector<int32_t> someRates = {48000, 44100, 9973};
+    const Case cases[] = {
+        {220.0f, RatesFor220()}, {0.0f, someRates},     {1.0f, someRates},        {440.0f, someRates},
+        {997.0f, someRates},     {24000.0f, someRates}, {47999.0f, someRates},    {48000.0f, someRates},
+        {96011.0f, someRates},   {-220.0f, someRates},  {16777216.0f, someRates}, {1e30f, someRates},
+        {-1e30f, someRates},
+    };
+    for (const Case& each : cases) {
+        for (int32_t rate : each.rates) {
+            app.tone.toneFrequency = each.frequency;
             BuildWaveTable(&app, rate);
             ASSERT_NE(app.tone.waveTable, nullptr);
-            const long double cycles = std::fmod(static_cast<long double>(frequency), static_cast<long double>(rate));
+            const long double cycles =
+                std::fmod(static_cast<long double>(each.frequency), static_cast<long double>(rate));
             const TableError error = MeasureTableError(app, static_cast<int64_t>(cycles < 0 ? cycles + rate : cycles));
-            EXPECT_LE(error.worstUlps, 1)
-                << "frequency " << frequency << ", rate " << rate << ", entry " << error.worstIndex;
+            EXPECT_LE(error.worstUlps, 1) << "frequency " << each.frequency << ", rate " << rate << ", entry "
+                                          << error.worstIndex << ": " << app.tone.waveTable[error.worstIndex];
         }
     }
 }
 
-// A frequency that is not whole has no exact phase to work from: each entry's
-// phase is i * step, formed afresh, with step = (f * 2pi) / R. A step worked out
-// as f * (2pi / R), or a phase added up step by step, moves some entries by a
-// unit in the last place; the reference is worked out here, not taken from the
-// program.
-TEST_F(ToneTest, AFrequencyThatIsNotWholeGivesTheSineOfEachEntrysOwnPhaseProductBitForBit) {
-    const float frequencies[] = {220.5f, 0.25f, 1e-3f, 19999.9f, -3.5f, 440.00003f, INFINITY, NAN};
+// The long-double reference and the table against sines that bc worked out to
+// 70 digits: the reference rounds to the same floats, the table lies within
+// one float ulp of them.
+TEST_F(ToneTest, TheReferenceAndTheTableAgreeWithSinesWorkedOutToSeventyDigits) {
+    app.tone.toneFrequency = static_cast<float>(WORKED_OUT_CYCLES);
+    int32_t builtFor = 0;
+    for (const WorkedOutSine& each : WORKED_OUT_SINES) {
+        SCOPED_TRACE("rate " + std::to_string(each.rate) + ", entry " + std::to_string(each.index));
+        if (each.rate != builtFor) {
+            BuildWaveTable(&app, each.rate);
+            builtFor = each.rate;
+        }
+        ASSERT_NE(app.tone.waveTable, nullptr);
+        EXPECT_EQ(FloatUlpsApart(NearestToneEntry(WORKED_OUT_CYCLES, each.rate, each.index), each.sine), 0);
+        EXPECT_LE(FloatUlpsApart(app.tone.waveTable[each.index], each.sine), 1);
+    }
+}
+
+// The sine of (frequency * index mod rate) / rate of a cycle, in long double:
+// frequency * index is exact in its 64-bit mantissa, and so is fmod.
+long double SineOfExactPhase(float frequency, int32_t rate, int32_t index) {
+    constexpr long double TWO_PI_EXTENDED = 6.283185307179586476925286766559005768L;
+    const long double cycles = std::fmod(static_cast<long double>(frequency) * index, static_cast<long double>(rate));
+    return std::sin(TWO_PI_EXTENDED * (cycles / rate));
+}
+
+// A frequency that is not whole has no exact phase to work from in integers:
+// each entry's phase is its own product of the index and a step in double,
+// formed afresh. Its sine is then within one float ulp of the sine of the
+// exact phase, plus what four roundings of 2^-53 of the phase move it by. A
+// phase added up step by step, or taken in float, moves entries far more.
+// Frequencies that are not finite give no number at all.
+TEST_F(ToneTest, EachEntryOfAFrequencyThatIsNotWholeFollowsItsOwnPhase) {
+    const float frequencies[] = {220.5f, 0.25f, 1e-3f, 19999.9f, -3.5f, 440.00003f};
     for (float frequency : frequencies) {
         for (int32_t rate : {44100, 48000, 96000}) {
             app.tone.toneFrequency = frequency;
             BuildWaveTable(&app, rate);
             ASSERT_NE(app.tone.waveTable, nullptr);
-            const double step = (static_cast<double>(frequency) * 6.283185307179586) / static_cast<double>(rate);
             int mismatches = 0;
             for (int32_t i = 0; i < rate; ++i) {
-                const uint32_t expected = Bits(static_cast<float>(std::sin(static_cast<double>(i) * step)));
-                if (Bits(app.tone.waveTable[i]) != expected && ++mismatches <= 3) {
+                const long double exact = SineOfExactPhase(frequency, rate, i);
+                const long double phase = std::fabs(6.283185307179586L * frequency * i / rate);
+                const float nearest = static_cast<float>(std::fabs(exact));
+                const long double ulp = std::nextafter(nearest, 2.0f) - nearest;
+                const long double allowed = ulp + 4.0L * std::ldexp(1.0L, -53) * phase;
+                if (std::fabs(app.tone.waveTable[i] - exact) > allowed && ++mismatches <= 3) {
                     ADD_FAILURE() << "frequency " << frequency << ", rate " << rate << ", entry " << i << ": "
-                                  << std::hex << Bits(app.tone.waveTable[i]) << " instead of " << expected;
+                                  << app.tone.waveTable[i] << " for " << static_cast<double>(exact);
                 }
             }
             EXPECT_EQ(mismatches, 0) << "frequency " << frequency << ", rate " << rate;
+        }
+    }
+    for (float frequency : {INFINITY, -INFINITY, NAN}) {
+        app.tone.toneFrequency = frequency;
+        BuildWaveTable(&app, 48000);
+        ASSERT_NE(app.tone.waveTable, nullptr);
+        for (int32_t i : {0, 1, 47999}) {
+            EXPECT_TRUE(std::isnan(app.tone.waveTable[i])) << "frequency " << frequency << ", entry " << i;
         }
     }
 }
@@ -286,30 +312,6 @@ TEST_F(ToneTest, APositionOutsideTheTableStartsAgainAtEntryZero) {
     }
 }
 
-TEST_F(ToneTest, ATableWithoutALengthRendersSilenceAndKeepsThePosition) {
-    BuildWaveTable(&app, 528);
-    ASSERT_NE(app.tone.waveTable, nullptr);
-    for (int32_t length : {0, -1, INT32_MIN}) {
-        app.tone.waveLength = length;
-        app.tone.wavePosition = 3;
-
-        for (float sample : Render(16)) {
-            EXPECT_EQ(Bits(sample), 0u) << "length " << length;
-        }
-        EXPECT_EQ(app.tone.wavePosition, 3) << "length " << length;
-    }
-}
-
-TEST_F(ToneTest, WithoutATableRendersSilenceAndKeepsThePosition) {
-    app.tone.wavePosition = 7;
-    app.tone.waveLength = 48000;
-
-    for (float sample : Render(64)) {
-        EXPECT_EQ(Bits(sample), 0u);
-    }
-    EXPECT_EQ(app.tone.wavePosition, 7);
-}
-
 TEST_F(ToneTest, ACountOfZeroOrLessWritesNothing) {
     BuildWaveTable(&app, 48000);
     app.tone.wavePosition = 100;
@@ -325,18 +327,6 @@ TEST_F(ToneTest, ACountOfZeroOrLessWritesNothing) {
     }
 }
 
-TEST_F(ToneTest, ARateOfZeroOrLessLeavesNoTableAndSilence) {
-    for (int32_t rate : {0, -1, -48000, INT32_MIN}) {
-        BuildWaveTable(&app, 48000);
-        BuildWaveTable(&app, rate);
-        EXPECT_EQ(app.tone.waveTable, nullptr) << "rate " << rate;
-        EXPECT_EQ(app.tone.wavePosition, 0) << "rate " << rate;
-        for (float sample : Render(8)) {
-            EXPECT_EQ(Bits(sample), 0u) << "rate " << rate;
-        }
-    }
-}
-
 TEST_F(ToneTest, ARebuiltTableStartsAgainAtEntryZero) {
     BuildWaveTable(&app, 880);
     Render(101);
@@ -348,16 +338,62 @@ TEST_F(ToneTest, ARebuiltTableStartsAgainAtEntryZero) {
     EXPECT_EQ(Bits(Render(2)[1]), 0x3DCCCCCDu);  // entry 1 is 1.0
 }
 
-TEST_F(ToneTest, FreeingLeavesNoTableAndSilence) {
-    FreeWaveTable(&app);
-    EXPECT_EQ(app.tone.waveTable, nullptr);
-
-    BuildWaveTable(&app, 880);
-    app.tone.wavePosition = 1;
-    FreeWaveTable(&app);
-
-    EXPECT_EQ(app.tone.waveTable, nullptr);
-    EXPECT_EQ(Bits(Render(1)[0]), 0u);
+// Without a table that can be read (none was made, it was freed, the rate
+// allowed none, or its length is not above 0) the renderer writes silence into
+// both buffers and leaves the position as it found it.
+TEST_F(ToneTest, WithoutAUsableTableTheRendererWritesSilenceAndKeepsThePosition) {
+    struct Case {
+        std::string name;
+        std::function<void(AppState*)> leaveNoTable;
+        int32_t count;
+        int32_t position;  // before and after the rendering
+        bool tableLeft = false;
+    };
+    std::vector<Case> cases = {
+        {"no table was made",
+         [](AppState* tone) {
+             tone->tone.wavePosition = 7;
+             tone->tone.waveLength = 48000;
+         },
+         64, 7},
+        {"freed without a table", [](AppState* tone) { FreeWaveTable(tone); }, 1, 0},
+        {"freed",
+         [](AppState* tone) {
+             BuildWaveTable(tone, 880);
+             tone->tone.wavePosition = 1;
+             FreeWaveTable(tone);
+         },
+         1, 1},
+    };
+    for (int32_t rate : {0, -1, -48000, INT32_MIN}) {
+        cases.push_back({"a rate of " + std::to_string(rate),
+                         [rate](AppState* tone) {
+                             BuildWaveTable(tone, 48000);
+                             BuildWaveTable(tone, rate);
+                         },
+                         8, 0});
+    }
+    for (int32_t length : {0, -1, INT32_MIN}) {
+        cases.push_back({"a table with a length of " + std::to_string(length),
+                         [length](AppState* tone) {
+                             BuildWaveTable(tone, 528);
+                             tone->tone.waveLength = length;
+                             tone->tone.wavePosition = 3;
+                         },
+                         16, 3, true});
+    }
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        FreeWaveTable(&app);
+        InitTone(&app);
+        UseTestTone(&app);
+        each.leaveNoTable(&app);
+        EXPECT_EQ(app.tone.waveTable != nullptr, each.tableLeft);
+        for (float sample : Render(each.count)) {
+            EXPECT_EQ(Bits(sample), 0u);
+        }
+        EXPECT_EQ(app.tone.wavePosition, each.position);
+    }
 }
 
 #if defined(__GLIBC__)
