@@ -193,43 +193,45 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
 
 // An uninstaller's path in quotes, with or without arguments after it: the
 // path is what stands between the first two quotes when the value starts with
-// one; every other value is read whole, as one without quotes is.
+// one; every other value is read whole, as one without quotes is. Each case
+// gives the directory found, and the library path then asked for is that
+// directory's (whether Windows loads from it is another matter: a directory
+// that is not fully qualified it refuses).
 struct QuotedCase {
     const char* name;
     ViewContent value;
-    std::string expectedLibraryPath;
+    std::string expectedDirectory;
 };
 
 std::vector<QuotedCase> QuotedCases() {
-    const std::string mixer = "C:\\Program Files\\Ondalux\\";
-    const std::string quoted = "\"" + mixer + "uninst.exe\"";
+    const std::string mixer = "C:\\Program Files\\Ondalux";
+    const std::string quoted = "\"" + mixer + "\\uninst.exe\"";
     const std::string directory600 = "C:\\" + std::string(600, 'd');
     return {
-        {"quoted, no arguments", String(quoted), mixer + LIBRARY},
-        {"quoted, one argument", String(quoted + " /S"), mixer + LIBRARY},
-        {"quoted, arguments holding backslashes", String(quoted + " /S /D=C:\\Program Files\\Ondalux"),
-         mixer + LIBRARY},
-        {"quoted, an argument naming a file", String(quoted + " /S /log=C:\\Temp\\u.log"), mixer + LIBRARY},
-        {"quoted, no space before the argument", String(quoted + "/S"), mixer + LIBRARY},
-        {"a third quote after the pair", String(quoted + "\" /x=\"C:\\Other\\\""), mixer + LIBRARY},
-        {"quoted, without a backslash: taken whole", String("\"uninst.exe\" /S"), "uninst.exe\\" + LIBRARY},
-        {"quoted, only a leading backslash", String("\"\\uninst.exe\" /S"), "\\" + LIBRARY},
-        {"an empty pair of quotes", String("\"\""), "\\" + LIBRARY},
-        {"an empty pair of quotes, then arguments", String("\"\" /S /D=C:\\Mixer"), "\\" + LIBRARY},
-        {"quoted, without a terminating zero", Value(REG_SZ, Bytes(quoted + " /S")), mixer + LIBRARY},
+        {"quoted, no arguments", String(quoted), mixer},
+        {"quoted, one argument", String(quoted + " /S"), mixer},
+        {"quoted, arguments holding backslashes", String(quoted + " /S /D=C:\\Program Files\\Ondalux"), mixer},
+        {"quoted, an argument naming a file", String(quoted + " /S /log=C:\\Temp\\u.log"), mixer},
+        {"quoted, no space before the argument", String(quoted + "/S"), mixer},
+        {"a third quote after the pair", String(quoted + "\" /x=\"C:\\Other\\\""), mixer},
+        {"quoted, without a backslash: taken whole", String("\"uninst.exe\" /S"), "uninst.exe"},
+        {"quoted, only a leading backslash", String("\"\\uninst.exe\" /S"), ""},
+        {"an empty pair of quotes", String("\"\""), ""},
+        {"an empty pair of quotes, then arguments", String("\"\" /S /D=C:\\Mixer"), ""},
+        {"quoted, without a terminating zero", Value(REG_SZ, Bytes(quoted + " /S")), mixer},
         {"quoted, a 600-character directory is cut to 511", String("\"" + directory600 + "\\uninst.exe\" /S"),
-         directory600.substr(0, 511) + "\\" + LIBRARY},
+         directory600.substr(0, 511)},
         // Read as a value without quotes: cut at its last backslash, wherever it stands.
-        {"an unclosed quote", String("\"" + mixer + "uninst.exe /S"), "\"" + mixer + LIBRARY},
-        {"an unclosed quote, arguments holding backslashes", String("\"" + mixer + "uninst.exe /D=C:\\Mixer"),
-         "\"" + mixer + "uninst.exe /D=C:\\" + LIBRARY},
-        {"a lone quote", String("\""), "\"\\" + LIBRARY},
+        {"an unclosed quote", String("\"" + mixer + "\\uninst.exe /S"), "\"" + mixer},
+        {"an unclosed quote, arguments holding backslashes", String("\"" + mixer + "\\uninst.exe /D=C:\\Mixer"),
+         "\"" + mixer + "\\uninst.exe /D=C:"},
+        {"a lone quote", String("\""), "\""},
         {"the closing quote beyond the text's first zero",
-         String("\"" + mixer + "uninst.exe" + std::string(1, '\0') + "\" /S"), "\"" + mixer + LIBRARY},
+         String("\"" + mixer + "\\uninst.exe" + std::string(1, '\0') + "\" /S"), "\"" + mixer},
         {"a quote that does not come first", String("C:\\Program Files\\\"Ondalux\"\\uninst.exe"),
-         "C:\\Program Files\\\"Ondalux\"\\" + LIBRARY},
-        {"a space before the opening quote", String(" " + quoted + " /S"), " \"" + mixer + LIBRARY},
-        {"quotes around an argument only", String(mixer + "uninst.exe \"/S\""), mixer + LIBRARY},
+         "C:\\Program Files\\\"Ondalux\""},
+        {"a space before the opening quote", String(" " + quoted + " /S"), " \"" + mixer},
+        {"quotes around an argument only", String(mixer + "\\uninst.exe \"/S\""), mixer},
     };
 }
 
@@ -241,7 +243,11 @@ TEST_F(BindingTest, AQuotedUninstallerPathIsTakenFromBetweenItsQuotes) {
             SCOPED_TRACE(std::string(c.name) + (view == RegistryView::Native ? ", in the native view" : ""));
             SetUp();
             PutIntoRegistry(view, c.value);
-            BindAndExpectLibrary(c.expectedLibraryPath);
+            char directory[1024];
+            ASSERT_EQ(FindInstallDirectory(directory), 1);
+            EXPECT_EQ(std::string(directory), c.expectedDirectory);
+            BindRemoteLibrary();
+            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedDirectory + "\\" + LIBRARY});
             EXPECT_EQ(fake::OpenRegistryKeys(), 0);
         }
     }
