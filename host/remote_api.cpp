@@ -26,7 +26,27 @@ bool OpenUninstallKey(const char* keyPath, HKEY* key) {
     return false;
 }
 
-// Copies at most limit - 1 characters and always terminates.
+// An uninstaller's path in quotes, as installers write a path with spaces,
+// often followed by its arguments: "C:\Program Files\...\uninst.exe" /S. A
+// value that opens a quote at its first character and closes it stands for
+// the text between the two quotes; any other value stays as it is, an
+// unclosed quote and everything after a closing one included. No path holds
+// a quote, so no folder is lost by this.
+void TakeQuotedPath(char* value) {
+    if (value[0] != '"') {
+        return;
+    }
+    const char* closing = std::strchr(value + 1, '"');
+    if (closing == nullptr) {
+        return;
+    }
+    const size_t length = static_cast<size_t>(closing - (value + 1));
+    std::memmove(value, value + 1, length);
+    value[length] = '\0';
+}
+
+// Copies at most limit - 1 bytes and always terminates. It counts bytes, not
+// letters: a directory that fits is copied whole, whatever its letters.
 void CopyTruncated(char* target, const char* source, size_t limit) {
     size_t length = strnlen(source, limit - 1);
     std::memcpy(target, source, length);
@@ -159,6 +179,7 @@ int FindInstallDirectory(char* directory) {
     }
 
     value[byteCount <= VALUE_SIZE ? byteCount : VALUE_SIZE] = '\0';
+    TakeQuotedPath(value);
     CutLastPathElement(value);
     CopyTruncated(directory, value, DIRECTORY_MAX_WRITTEN);
     return 1;

@@ -95,7 +95,9 @@ void CutLastPathElement(char* path);
 
 // Writes the mixer's install directory, zero-terminated, into directory (at least
 // 512 bytes, at most 512 written) and returns 1; returns 0 and leaves it untouched
-// when the directory cannot be found.
+// when the directory cannot be found. The directory is the uninstaller's path,
+// taken from between its quotes when the value quotes it, without its last
+// element.
 int FindInstallDirectory(char* directory);
 
 // Loads the library from the install directory and binds all 26 functions.

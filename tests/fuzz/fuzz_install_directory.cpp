@@ -154,6 +154,12 @@ bool ExpectedDirectory(const Machine& machine, std::string* directory) {
         }
         text.push_back(static_cast<char>(byte));
     }
+    // An uninstaller's path in quotes: the text between the first two, when
+    // the first character opens them.
+    const size_t closingQuote = text.find('"', 1);
+    if (!text.empty() && text[0] == '"' && closingQuote != std::string::npos) {
+        text = text.substr(1, closingQuote - 1);
+    }
     const size_t lastBackslash = text.rfind('\\');
     if (lastBackslash != std::string::npos) {
         text.erase(lastBackslash);
@@ -252,7 +258,8 @@ void CheckLookup(const Machine& machine, bool found, const std::string& director
         Require(buffer[i] == SENTINEL, "at most 512 bytes are written, byte " + std::to_string(i) + " was");
     }
     Require(std::memchr(buffer, 0, MOST_WRITTEN) != nullptr, "the directory is zero-terminated within 512 bytes");
-    Require(reinterpret_cast<const char*>(buffer) == directory, "the directory is the value cut at its last backslash");
+    Require(reinterpret_cast<const char*>(buffer) == directory,
+            "the directory is the value (between its quotes) cut at its last backslash");
 }
 
 // Windows loads a library with the search flags the program uses only from a

@@ -389,7 +389,8 @@ void PrintAssemblies(HANDLE context) {
 }
 
 // One element of the manifest's windowsSettings, as the system reads it for
-// the process (Windows reads the DPI awareness this way at start).
+// the process (Windows reads the DPI awareness and the code page this way at
+// start).
 void PrintWindowsSetting(HANDLE context, const wchar_t* nameSpace, const wchar_t* name, const char* label) {
     wchar_t value[TEXT_SIZE] = {};
     SIZE_T written = 0;
@@ -419,6 +420,8 @@ int DescribeManifest(const char* exe) {
     PrintWindowsSetting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", "dpi-aware");
     PrintWindowsSetting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
                         "dpi-awareness");
+    PrintWindowsSetting(context, L"http://schemas.microsoft.com/SMI/2019/WindowsSettings", L"activeCodePage",
+                        "active-code-page");
     ReleaseActCtx(context);
     return 0;
 }

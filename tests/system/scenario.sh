@@ -594,13 +594,16 @@ scenario_install_folder_beyond_ascii() {
     close_and_check
 }
 
-# A folder named with letters outside the ANSI code page (1252 here): the
-# registry hands the program a '?' for each, so no library is found there.
+# A folder named with letters outside the prefix's ANSI code page (1252),
+# Cyrillic and Japanese, its entry written as Unicode: the program's manifest
+# makes its code page UTF-8, so the registry hands it the folder's name
+# whole, and the library loads from there.
 scenario_install_folder_outside_code_page() {
-    install_mixer "Programme/Музыка Ondalux" "$SIM_LIBRARY"
-    start_program
-    expect_init_error "Failed To Link To OndaluxRemote.dll"
-    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=2
+    start_with_mixer "Programme/Микшер 音楽 Ondalux" "$SIM_LIBRARY" || return
+    wait_state complete 20
+    check_segments "buffers 0-187 tone 0,1"
+    close_and_check
 }
 
 # --- DLLs planted beside the program -------------------------------------------
@@ -664,15 +667,37 @@ scenario_planted_helper() {
     close_and_check
 }
 
-# The uninstaller's path in quotes, as installers often write a path with
-# spaces: the program keeps the opening quote in the folder's name and finds
-# no library behind it, although the library lies in the folder quoted.
+# Writes the uninstall entry as given, where a 32-bit installer writes it, and
+# checks that the registry holds it so.
+write_uninstall_value() {  # value
+    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d "$1" /f "${INSTALLER_VIEW[@]}" >/dev/null 2>&1
+    expect_eq "the value as written" "$1" \
+        "$(wine reg query "$UNINSTALL_KEY" /v UninstallString "${INSTALLER_VIEW[@]}" 2>/dev/null | tr -d '\r' |
+            sed -n 's/^ *UninstallString *REG_SZ *//p')"
+}
+
+# The uninstaller's path in quotes, followed by arguments, as installers write
+# a path with spaces: the program takes the folder from between the quotes,
+# finds the library there and plays.
 scenario_install_entry_quoted() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=2
     install_mixer "Mixer Apps/Ondalux" "$SIM_LIBRARY"
-    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d '"C:\Mixer Apps\Ondalux\uninst.exe"' /f \
-        "${INSTALLER_VIEW[@]}" >/dev/null 2>&1
-    expect_match "the value as written, in quotes" 'REG_SZ +"C:\\Mixer Apps\\Ondalux\\uninst\.exe"$' \
-        "$(wine reg query "$UNINSTALL_KEY" /v UninstallString "${INSTALLER_VIEW[@]}" 2>/dev/null | tr -d '\r' | grep REG_SZ)"
+    write_uninstall_value '"C:\Mixer Apps\Ondalux\uninst.exe" /S /D=C:\Mixer Apps\Ondalux'
+    start_program
+    if [ -z "$(wait_window 15000)" ]; then
+        fail "the main window did not appear ($(probe box "Init Error" 2000 | grep '^text: '))"
+        return 1
+    fi
+    wait_state complete 20
+    check_segments "buffers 0-187 tone 0,1"
+    close_and_check
+}
+
+# A quote opened and never closed is no quoted path: the value is read whole,
+# cut at its last backslash, and names no folder that holds the library.
+scenario_install_entry_unclosed_quote() {
+    install_mixer "Mixer Apps/Ondalux" "$SIM_LIBRARY"
+    write_uninstall_value '"C:\Mixer Apps\Ondalux\uninst.exe /S'
     start_program
     expect_init_error "Failed To Link To OndaluxRemote.dll"
     [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
@@ -743,6 +768,8 @@ supported-os: {8E0F7A12-BFB3-4FE8-B9A5-48FD50A15A9A}" "$(grep '^supported-os: ' 
     # what Windows will make of it is read here from the settings themselves.
     expect_eq "DPI awareness: per-monitor v2, per-monitor before it, system on Windows 7" "dpi-aware: true/pm
 dpi-awareness: PerMonitorV2, PerMonitor" "$(grep -E '^dpi-aware(ness)?: ' <<<"$answer")"
+    # From Windows 10 1903 on, the process's ANSI code page; older Windows ignores it.
+    expect_eq "code page of the ANSI calls" "active-code-page: UTF-8" "$(grep '^active-code-page: ' <<<"$answer")"
 }
 
 main() {

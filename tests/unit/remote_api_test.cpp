@@ -141,10 +141,6 @@ std::vector<RegistryCase> RegistryCases() {
         {"no backslash", String("uninst.exe"), NO_KEY, "uninst.exe\\" + LIBRARY, REFUSED},
         {"only a leading backslash", String("\\uninst.exe"), NO_KEY, "\\" + LIBRARY, REFUSED},
         {"empty string", String(""), NO_KEY, "\\" + LIBRARY, REFUSED},
-        {"quotes and arguments kept", String("\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\u.log"),
-         NO_KEY, "\"C:\\Program Files\\Ondalux\\uninst.exe\" /S /log=C:\\Temp\\" + LIBRARY, REFUSED},
-        {"quoted path without arguments", String("\"C:\\Program Files\\Ondalux\\uninst.exe\""), NO_KEY,
-         "\"C:\\Program Files\\Ondalux\\" + LIBRARY, REFUSED},
         {"600-character directory is cut to 511", String(longValue), NO_KEY, longValue.substr(0, 511) + "\\" + LIBRARY},
     };
 }
@@ -200,6 +196,105 @@ TEST_F(BindingTest, RegistryDecidesTheLibraryPath) {
             EXPECT_EQ(query.valueName, "UninstallString");
             EXPECT_EQ(query.bufferSize, 1024u);
         }
+    }
+}
+
+// An uninstaller's path in quotes, with or without arguments after it: the
+// path is what stands between the first two quotes when the value starts with
+// one; every other value is read whole, as one without quotes is. Each case
+// gives the directory found, and the library path then asked for is that
+// directory's (whether Windows loads from it is another matter: a directory
+// that is not fully qualified it refuses).
+struct QuotedCase {
+    const char* name;
+    ViewContent value;
+    std::string expectedDirectory;
+};
+
+std::vector<QuotedCase> QuotedCases() {
+    const std::string mixer = "C:\\Program Files\\Ondalux";
+    const std::string quoted = "\"" + mixer + "\\uninst.exe\"";
+    const std::string directory600 = "C:\\" + std::string(600, 'd');
+    return {
+        {"quoted, no arguments", String(quoted), mixer},
+        {"quoted, one argument", String(quoted + " /S"), mixer},
+        {"quoted, arguments holding backslashes", String(quoted + " /S /D=C:\\Program Files\\Ondalux"), mixer},
+        {"quoted, an argument naming a file", String(quoted + " /S /log=C:\\Temp\\u.log"), mixer},
+        {"quoted, no space before the argument", String(quoted + "/S"), mixer},
+        {"a third quote after the pair", String(quoted + "\" /x=\"C:\\Other\\\""), mixer},
+        {"quoted, without a backslash: taken whole", String("\"uninst.exe\" /S"), "uninst.exe"},
+        {"quoted, only a leading backslash", String("\"\\uninst.exe\" /S"), ""},
+        {"an empty pair of quotes", String("\"\""), ""},
+        {"an empty pair of quotes, then arguments", String("\"\" /S /D=C:\\Mixer"), ""},
+        {"quoted, without a terminating zero", Value(REG_SZ, Bytes(quoted + " /S")), mixer},
+        {"quoted, a 600-character directory is cut to 511", String("\"" + directory600 + "\\uninst.exe\" /S"),
+         directory600.substr(0, 511)},
+        // Read as a value without quotes: cut at its last backslash, wherever it stands.
+        {"an unclosed quote", String("\"" + mixer + "\\uninst.exe /S"), "\"" + mixer},
+        {"an unclosed quote, arguments holding backslashes", String("\"" + mixer + "\\uninst.exe /D=C:\\Mixer"),
+         "\"" + mixer + "\\uninst.exe /D=C:"},
+        {"a lone quote", String("\""), "\""},
+        {"the closing quote beyond the text's first zero",
+         String("\"" + mixer + "\\uninst.exe" + std::string(1, '\0') + "\" /S"), "\"" + mixer},
+        {"a quote that does not come first", String("C:\\Program Files\\\"Ondalux\"\\uninst.exe"),
+         "C:\\Program Files\\\"Ondalux\""},
+        {"a space before the opening quote", String(" " + quoted + " /S"), " \"" + mixer},
+        {"quotes around an argument only", String(mixer + "\\uninst.exe \"/S\""), mixer},
+    };
+}
+
+// Each case is read from the default view and, alone, from the native view:
+// the third open reads the value by the same rules.
+TEST_F(BindingTest, AQuotedUninstallerPathIsTakenFromBetweenItsQuotes) {
+    for (const QuotedCase& c : QuotedCases()) {
+        for (RegistryView view : {RegistryView::Default, RegistryView::Native}) {
+            SCOPED_TRACE(std::string(c.name) + (view == RegistryView::Native ? ", in the native view" : ""));
+            SetUp();
+            PutIntoRegistry(view, c.value);
+            char directory[1024];
+            ASSERT_EQ(FindInstallDirectory(directory), 1);
+            EXPECT_EQ(std::string(directory), c.expectedDirectory);
+            BindRemoteLibrary();
+            EXPECT_EQ(fake::LoadLibraryPaths(), std::vector<std::string>{c.expectedDirectory + "\\" + LIBRARY});
+            EXPECT_EQ(fake::OpenRegistryKeys(), 0);
+        }
+    }
+}
+
+// The directory's limit counts bytes. A letter of UTF-8 takes two to four of
+// them (the process reads the registry in UTF-8 where its code page is
+// UTF-8): a directory within 511 bytes comes through whole whatever its
+// letters, and the cut of a longer one keeps exactly its first 511 bytes.
+// No backslash or quote byte lies inside such a letter, so neither cut nor
+// quote can fall within one.
+TEST_F(BindingTest, TheDirectoryLimitCountsBytesNotLetters) {
+    const std::string three = "\xE9\x9F\xB3";  // one letter of three bytes in UTF-8
+    std::string letters;
+    for (int i = 0; i < 169; ++i) {
+        letters += three;
+    }
+    const std::string fitting = "C:\\a" + letters;    // 511 bytes, its last letter whole
+    const std::string overlong = "C:\\ab" + letters;  // 512 bytes
+    const std::string cyrillic = "C:\\\xD0\x9C\xD0\xB8\xD0\xBA\xD1\x88\xD0\xB5\xD1\x80 \xC3\xBF";  // C:\Микшер ÿ
+    ASSERT_EQ(fitting.size(), 511u);
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string expectedDirectory;
+    } cases[] = {
+        {"two-byte letters", cyrillic + "\\uninst.exe", cyrillic},
+        {"two-byte letters in quotes", "\"" + cyrillic + "\\uninst.exe\" /S", cyrillic},
+        {"511 bytes of three-byte letters, whole", fitting + "\\uninst.exe", fitting},
+        {"512 bytes: cut after its 511th byte", overlong + "\\uninst.exe", overlong.substr(0, 511)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fake::SetRegistryString(RegistryView::Default, UNINSTALL_KEY_PATH, "UninstallString", c.value);
+        char directory[1024];
+        std::memset(directory, '#', sizeof directory);
+        ASSERT_EQ(FindInstallDirectory(directory), 1);
+        EXPECT_EQ(std::string(directory), c.expectedDirectory);
     }
 }
 
