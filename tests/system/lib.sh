@@ -366,6 +366,19 @@ wait_buffers() {  # count timeout-seconds
     done
 }
 
+# Waits until the simulator's last segment has the tone on the given pair.
+wait_tone() {  # pair timeout-seconds
+    local deadline=$((SECONDS + $2))
+    until summary_lines segment | tail -1 | grep -q " tone $1\$"; do
+        if [ $SECONDS -ge $deadline ]; then
+            fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"
+            return 1
+        fi
+        sleep 0.1
+    done
+    pass "the tone moved to $1"
+}
+
 call_log_lines() {  # regex: the matching lines of the call log, without the time
     [ -f "$OUT/calls.log" ] && sed -E 's/^ *[0-9.]+ //' "$OUT/calls.log" | grep -E "$1"
 }

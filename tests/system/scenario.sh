@@ -136,19 +136,6 @@ STATE_PLAYING=0x300012
 STATE_PLAYING_FOCUSED=0x300016
 STATE_CLIENT=0x100000
 
-# Waits until the simulator's last segment has the tone on the given pair.
-wait_tone() {  # pair timeout-seconds
-    local deadline=$((SECONDS + $2))
-    until summary_lines segment | tail -1 | grep -q " tone $1\$"; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"
-            return 1
-        fi
-        sleep 0.1
-    done
-    pass "the tone moved to $1"
-}
-
 # The pairs of the tone's segments in order, and whether each starts right after the one before.
 segment_route() {
     summary_lines segment | awk '
