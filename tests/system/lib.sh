@@ -342,40 +342,45 @@ summary_lines() {  # key
     [ -f "$OUT/summary.txt" ] && sed -n "s/^$1: //p" "$OUT/summary.txt"
 }
 
-wait_state() {  # state timeout-seconds
-    local deadline=$((SECONDS + $2))
-    while [ "$(summary_value state)" != "$1" ]; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "the mixer did not reach state '$1' (it is '$(summary_value state)')"
-            return 1
-        fi
-        sleep 0.1
+# Runs the command until it succeeds, every interval, for at most the time-out;
+# fails (returns 1, without a check failed) when the time is up.
+wait_until() {  # timeout-seconds interval-seconds command...
+    local deadline=$((SECONDS + $1)) interval=$2
+    shift 2
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep "$interval"
     done
 }
 
+mixer_in_state() {  # state
+    [ "$(summary_value state)" = "$1" ]
+}
+
+buffers_checked_reach() {  # count
+    local checked
+    checked=$(summary_value buffers-checked)
+    [[ $checked =~ ^[0-9]+$ ]] && [ "$checked" -ge "$1" ]
+}
+
+tone_on() {  # pair: the simulator's last segment has the tone there
+    summary_lines segment | tail -1 | grep -q " tone $1\$"
+}
+
+wait_state() {  # state timeout-seconds
+    wait_until "$2" 0.1 mixer_in_state "$1" ||
+        { fail "the mixer did not reach state '$1' (it is '$(summary_value state)')"; return 1; }
+}
+
 wait_buffers() {  # count timeout-seconds
-    local deadline=$((SECONDS + $2)) checked
-    while true; do
-        checked=$(summary_value buffers-checked)
-        [[ $checked =~ ^[0-9]+$ ]] && [ "$checked" -ge "$1" ] && return 0
-        if [ $SECONDS -ge $deadline ]; then
-            fail "fewer than $1 buffers came back (${checked:-no summary})"
-            return 1
-        fi
-        sleep 0.1
-    done
+    wait_until "$2" 0.1 buffers_checked_reach "$1" ||
+        { fail "fewer than $1 buffers came back ($(summary_value buffers-checked || echo no summary))"; return 1; }
 }
 
 # Waits until the simulator's last segment has the tone on the given pair.
 wait_tone() {  # pair timeout-seconds
-    local deadline=$((SECONDS + $2))
-    until summary_lines segment | tail -1 | grep -q " tone $1\$"; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"
-            return 1
-        fi
-        sleep 0.1
-    done
+    wait_until "$2" 0.1 tone_on "$1" ||
+        { fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"; return 1; }
     pass "the tone moved to $1"
 }
 
@@ -386,16 +391,12 @@ call_log_lines() {  # regex: the matching lines of the call log, without the tim
 # Waits until the call log has at least COUNT lines that match the regex
 # (matched without the time).
 wait_call_log() {  # regex count what timeout-seconds
-    local deadline=$((SECONDS + $4)) seen
-    while true; do
-        seen=$(call_log_lines "$1" | wc -l)
-        [ "$seen" -ge "$2" ] && return 0
-        if [ $SECONDS -ge $deadline ]; then
-            fail "$3: $seen line(s) /$1/ in the call log after $4 s, expected $2"
-            return 1
-        fi
-        sleep 0.1
-    done
+    wait_until "$4" 0.1 call_log_has "$1" "$2" ||
+        { fail "$3: $(call_log_lines "$1" | wc -l) line(s) /$1/ in the call log after $4 s, expected $2"; return 1; }
+}
+
+call_log_has() {  # regex count: at least that many matching lines
+    [ "$(call_log_lines "$1" | wc -l)" -ge "$2" ]
 }
 
 # A stop of the timeline held this long ends only when the scenario ends it.
@@ -550,26 +551,23 @@ shows_panel() {  # file expectation
 # Takes pictures until one shows the panel state (see shows_panel); that one
 # stays in the file.
 wait_panel() {  # file expectation timeout-seconds
-    local deadline=$((SECONDS + $3))
-    until screenshot "$1" && shows_panel "$1" "$2"; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "the panel did not come to show '$2' within $3 s"
-            return 1
-        fi
-        sleep 0.2
-    done
+    wait_until "$3" 0.2 shot_shows_panel "$1" "$2" ||
+        { fail "the panel did not come to show '$2' within $3 s"; return 1; }
+}
+
+shot_shows_panel() {  # file expectation
+    screenshot "$1" && shows_panel "$1" "$2"
 }
 
 # Takes pictures until the slot's fill is the given colour.
 wait_slot_color() {  # slot color timeout-seconds
-    local deadline=$((SECONDS + $3)) shot=$OUT/poll.png
-    until screenshot "$shot" && [ "$(pixel "$shot" "${SLOT_FILL_X[$1]}" "$SLOT_FILL_Y")" = "$2" ]; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "slot $1 did not turn $2 (it is $(pixel "$shot" "${SLOT_FILL_X[$1]}" "$SLOT_FILL_Y"))"
-            return 1
-        fi
-        sleep 0.2
-    done
+    local shot=$OUT/poll.png
+    wait_until "$3" 0.2 shot_shows_slot_color "$shot" "$1" "$2" ||
+        { fail "slot $1 did not turn $2 (it is $(pixel "$shot" "${SLOT_FILL_X[$1]}" "$SLOT_FILL_Y"))"; return 1; }
+}
+
+shot_shows_slot_color() {  # file slot color
+    screenshot "$1" && [ "$(pixel "$1" "${SLOT_FILL_X[$2]}" "$SLOT_FILL_Y")" = "$3" ]
 }
 
 # Checks a text box of the picture: OCR reads the text, and pixels of the

@@ -240,14 +240,13 @@ focus_dots() {  # file slot
 
 # Takes pictures until the focus rectangle shows in the slot; that one stays in the file.
 wait_focus_rectangle() {  # file slot timeout-seconds
-    local deadline=$((SECONDS + $3)) dots
-    until screenshot "$1" && dots=$(focus_dots "$1" "$2") && [ "$dots" -gt 50 ]; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "no focus rectangle came to slot $2 within $3 s"
-            return 1
-        fi
-        sleep 0.2
-    done
+    wait_until "$3" 0.2 shot_shows_focus_rectangle "$1" "$2" ||
+        { fail "no focus rectangle came to slot $2 within $3 s"; return 1; }
+}
+
+shot_shows_focus_rectangle() {  # file slot
+    local dots
+    screenshot "$1" && dots=$(focus_dots "$1" "$2") && [ "$dots" -gt 50 ]
 }
 
 # The focus rectangle in the given slot, and in no other.
