@@ -443,9 +443,9 @@ pixel() {  # file x y
 # an unreadable picture is never a count of zero.
 count_color() {  # file x y w h color(#RRGGBB)
     convert "$1" -crop "$4x$5+$2+$3" +repage txt:- 2>/dev/null | awk -v size="$4,$5" -v color="$6" '
-        NR == 1 { split($5, header, ","); if (header[1] "," header[2] != size) exit 1; next }
+        NR == 1 { split($5, header, ","); if (header[1] "," header[2] != size) { outside = 1; exit 1 }; next }
         toupper($3) == toupper(color) { count++ }
-        END { if (NR == 0) exit 1; print count + 0 }'
+        END { if (outside || NR == 0) exit 1; print count + 0 }'
 }
 
 # The text in a box of the image as OCR reads it, on one line: the box cut out,
