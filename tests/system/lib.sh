@@ -60,11 +60,12 @@ expect_match() {  # what regex actual
 # checks compare with, as the program's own headers give them: printed once per
 # session by scripts/facts into the session directory, never copied here.
 
-# Prints the facts into the session directory; two sessions building the
-# printer at once take turns.
+# Prints the facts into the session directory; sessions that build the
+# printer (in the host tree) at the same time take turns.
 write_facts() {
     local facts=$SESSION_DIR/facts.txt
-    if ! flock "$BUILD_DIR/facts.lock" "$SOURCE_DIR/scripts/facts" >"$facts.new" 2>"$SESSION_DIR/facts.log"; then
+    mkdir -p "$SOURCE_DIR/build"
+    if ! flock "$SOURCE_DIR/build/facts.lock" "$SOURCE_DIR/scripts/facts" >"$facts.new" 2>"$SESSION_DIR/facts.log"; then
         echo "the facts could not be printed (see $SESSION_DIR/facts.log)" >&2
         return 1
     fi
