@@ -15,6 +15,7 @@ constexpr int32_t SUMMARY_EVERY_BUFFERS = 64;
 // reached when the sum is within rounding of it, so "2 s" at 128-sample blocks
 // is the boundary at 96000 samples, not the one after.
 constexpr double STREAM_TIME_TOLERANCE = 1e-9;
+constexpr DWORD RESUME_POLL_MS = 20;
 
 struct StreamBuffers {
     std::vector<float> inputs;
@@ -187,11 +188,29 @@ void SetRunning(SimMixer* mixer, bool running) {
     LogCall(&mixer->log, running ? "mixer running again" : "mixer stopped");
 }
 
+// A stop lasts its hold, or until a test that has seen what it waited for puts
+// a file named "resume" into the output directory; taking the file away lets
+// the next stop hold again. Returns false when the stream must end.
+bool HoldStop(SimMixer* mixer, const SimEvent* event) {
+    char resume[SIM_PATH_SIZE + 32];
+    std::snprintf(resume, sizeof resume, "%s\\resume", mixer->config.outputDirectory);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(event->holdMs)) {
+        if (DeleteFileA(resume)) {
+            return true;
+        }
+        if (WaitForSingleObject(mixer->quitEvent, RESUME_POLL_MS) == WAIT_OBJECT_0) {
+            return false;
+        }
+    }
+    return !QuitRequested(mixer);
+}
+
 bool StopMixerFor(SimMixer* mixer, const SimEvent* event, Pacing* pacing) {
     SendClose(mixer);
     SetRunning(mixer, false);
     SetMixerState(mixer, "stopped");
-    if (WaitForSingleObject(mixer->quitEvent, static_cast<DWORD>(event->holdMs)) == WAIT_OBJECT_0) {
+    if (!HoldStop(mixer, event)) {
         return false;
     }
     ExpectStart(mixer);

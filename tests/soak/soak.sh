@@ -20,7 +20,6 @@ SOAK_MINUTES=${SOAK_MINUTES:-10}
 SOAK_MEMORY_SLACK_KB=${SOAK_MEMORY_SLACK_KB:-6144}
 
 MIXER_TYPE=3
-FIRST_CHANNELS=(0 2 4 6 8 10 18 26)
 RATES=(8000 11025 16000 22050 32000 44100 48000 88200 96000 176400 192000)
 BLOCKS=(32 64 100 128 256 441 480 512 1000 1024 2048 4096)
 # At least the 28 channels that the last strip of the eight-strip layout needs.
@@ -35,14 +34,17 @@ pick() {  # array-name
 
 # The timeline: one fault every 2 to 6 seconds of stream time. A reopen comes
 # with a new block size and channel count half of the time, so that streams
-# differ in shape; stops last long enough for the 500 ms poll to see them.
+# differ in shape; a stop holds until the program's poll has met the mixer
+# away (see resume_noticed_stop).
 make_timeline() {  # seconds
     local end=$1 tenths=20 words=() kind at rate
     while [ $((tenths + 20)) -lt $((end * 10)) ]; do
         at=$((tenths / 10)).$((tenths % 10))
         kind=$((RANDOM % 100))
         if [ $kind -lt 12 ]; then
-            words+=("stop@$at/$((1200 + RANDOM % 800))")
+            # One draw per stop, once its length, keeps the timeline of each seed.
+            : $((RANDOM))
+            words+=("stop@$at/$STOP_HELD_MS")
             STOPS=$((STOPS + 1))
         elif [ $kind -lt 45 ]; then
             if [ $((RANDOM % 2)) -eq 0 ]; then
@@ -112,11 +114,27 @@ stops_so_far() {
     call_log_lines '^mixer stopped' | wc -l
 }
 
+# Whether a poll of the program has failed since the mixer last stopped.
+stop_noticed() {
+    call_log_lines '^(mixer stopped|OLXR_IsParametersDirty -> -1)$' | tail -1 | grep -q '^OLXR_IsParametersDirty'
+}
+
+# Ends the stop under way once the program has noticed it, so that no stop
+# passes unseen by the poll, however slow the machine.
+resume_noticed_stop() {
+    local stops
+    stops=$(stops_so_far)
+    if [ "$stops" -gt "$STOPS_RESUMED" ] && stop_noticed; then
+        : >"$OUT/resume"
+        STOPS_RESUMED=$stops
+    fi
+}
+
 # Sets STRIP to a random strip other than the selected one, PAIR to its channels.
 pick_other_strip() {
     STRIP=$((RANDOM % 7))
     [ $STRIP -ge "$SELECTED" ] && STRIP=$((STRIP + 1))
-    PAIR="${FIRST_CHANNELS[$STRIP]},$((FIRST_CHANNELS[STRIP] + 1))"
+    PAIR=$(strip_pair "$MIXER_TYPE" "$STRIP")
 }
 
 # While the stream runs, clicks a random other strip and waits for the tone to
@@ -138,6 +156,7 @@ click_random_strip() {
             return
         fi
         [ "$(summary_value state)" = complete ] && break
+        resume_noticed_stop
         sleep 0.1
     done
     if [ "$(stops_so_far)" -ne "$stopsBefore" ]; then
@@ -169,6 +188,7 @@ drive_stream() {
             return 1
         fi
         sample_due_minutes
+        resume_noticed_stop
         click_random_strip
         sleep "0.$((RANDOM % 10))"
     done
@@ -212,6 +232,7 @@ check_every_fault_happened() {
     expect_eq "restart requests (alone and in each reopen)" $((RESTARTS + REOPENS)) \
         "$(grep -c ' restart$' <<<"$events")"
     expect_eq "times the mixer stopped" "$STOPS" "$(stops_so_far)"
+    expect_eq "stops that the program noticed before the mixer came back" "$STOPS" "$STOPS_RESUMED"
 }
 
 check_memory_flat() {
@@ -246,8 +267,8 @@ report() {
 }
 
 scenario_soak() {
-    STOPS=0 REOPENS=0 RESTARTS=0 SHAPES=0 CLICKS_MOVED=0 CLICKS_ON_BANNER=0 SELECTED=0
-    PAIRS=("0,1")
+    STOPS=0 REOPENS=0 RESTARTS=0 SHAPES=0 CLICKS_MOVED=0 CLICKS_ON_BANNER=0 SELECTED=0 STOPS_RESUMED=0
+    PAIRS=("$(strip_pair "$MIXER_TYPE" 0)")
     declare -gA MEMORY_ANON=() MEMORY_RSS=()
     RANDOM=$SOAK_SEED
     make_timeline $((SOAK_MINUTES * 60))
@@ -261,10 +282,13 @@ scenario_soak() {
     local size
     size=$(wait_window 15000)
     [ -n "$size" ] || { fail "the main window did not appear"; return; }
-    read -r CLIENT_W CLIENT_H <<<"$size"
+    expect_eq "the client area at $PANEL_DPI DPI" "$PANEL_CLIENT" "$size"
     PROCESS=$(program_process)
     [ -n "$PROCESS" ] || { fail "no process runs the exe"; return; }
-    expect_eq "timeline accepted" "" "$(summary_value config-error)"
+    # The library's first line gives the settings it loaded with, and ends with
+    # the first one it could not read, the timeline's included.
+    expect_match "timeline accepted: the library loaded with the soak's type and no configuration error" \
+        "^loaded type=$MIXER_TYPE rate=[0-9]+ block=[0-9]+ channels=[0-9]+\$" "$(call_log_lines '^loaded ')"
 
     drive_stream
     expect_eq "violations in $(summary_value buffers-checked) buffers" 0 "$(summary_value violations)"

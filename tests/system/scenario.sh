@@ -9,19 +9,21 @@ BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build/windows}
 # shellcheck source=tests/system/lib.sh
 source "$SOURCE_DIR/tests/system/lib.sh"
 
-TITLE_TEXT=$WINDOW_TITLE
+# A real-time stream that outlasts any scenario: the scenario ends it by
+# closing the program once it has seen what it needs.
+LIVE_STREAM_SECONDS=300
 
 # The program fails at start: the "Init Error" box with this text, owned by
 # the window being created, then "Failed to create window...", both with the
 # error icon as the screen shows it, exit code 0.
 expect_init_error() {  # text
     local answer
-    answer=$(probe box "Init Error" 15000)
+    answer=$(probe box "$(fact message.init-error.caption)" 15000)
     expect_eq "Init Error box text" "text: $1" "$(grep '^text: ' <<<"$answer")"
     expect_eq "Init Error box owner" "owner: $TITLE_TEXT" "$(grep '^owner: ' <<<"$answer")"
     expect_eq "Init Error box icon" "icon: error" "$(grep '^icon: ' <<<"$answer")"
-    answer=$(probe box "Sorry" 10000)
-    expect_eq "Sorry box text" "text: Failed to create window..." "$(grep '^text: ' <<<"$answer")"
+    answer=$(probe box "$(fact message.sorry.caption)" 10000)
+    expect_eq "Sorry box text" "text: $(fact message.sorry.2)" "$(grep '^text: ' <<<"$answer")"
     expect_eq "Sorry box owner" "owner: none" "$(grep '^owner: ' <<<"$answer")"
     expect_eq "Sorry box icon" "icon: error" "$(grep '^icon: ' <<<"$answer")"
     wait_program 15
@@ -35,8 +37,8 @@ scenario_mixer_type() {  # type panel channels
     export MIXER_SIM_TYPE=$1 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
     start_with_mixer || return
     wait_state complete 30
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" "$2"
+    wait_panel "$OUT/window.png" "$2" 10
+    check_panel "$OUT/window.png" "$2" "$1"
     expect_eq "channels of the input stage" "$3" "$(summary_value channels)"
     close_and_check
 }
@@ -44,46 +46,55 @@ scenario_mixer_type() {  # type panel channels
 scenario_type1() {
     # The first poll answers "changed": the layout comes with the first tick.
     export MIXER_SIM_DIRTY_AT_LOAD=1
-    scenario_mixer_type 1 STTEEEEE 12
-    check_segments "buffers 0-374 tone 0,1"
+    scenario_mixer_type 1 STTEEEEE "$(fact layout.1.input-channels)"
+    check_segments "buffers 0-374 tone $(strip_pair 1 0)"
 }
 
 scenario_type2() {
-    scenario_mixer_type 2 STTTTEEE 22
-    check_segments "buffers 0-374 tone 0,1"
+    scenario_mixer_type 2 STTTTEEE "$(fact layout.2.input-channels)"
+    check_segments "buffers 0-374 tone $(strip_pair 2 0)"
 }
 
 scenario_type3() {
-    scenario_mixer_type 3 STTTTTTT 34
-    check_segments "buffers 0-374 tone 0,1"
+    scenario_mixer_type 3 STTTTTTT "$(fact layout.3.input-channels)"
+    check_segments "buffers 0-374 tone $(strip_pair 3 0)"
 }
 
 # A type without a layout: the banner, and the audio passes through untouched
-# by the tone.
+# by the tone. The simulator gives such a type an input stage of 22 channels.
 scenario_type_unknown() {
-    scenario_mixer_type 4 banner 22
+    scenario_mixer_type "$(fact mixer.type-without-layout)" banner 22
     check_segments "buffers 0-374 pass-through"
 }
 
-# A click on the third button moves the tone from channels 0,1 to 4,5 from
-# one buffer to the next, in real time.
+# A click on the third button moves the tone from the first strip's pair to
+# the third's from one buffer to the next, in real time.
 scenario_click() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
     click "$(slot_center_x 2)" "$SLOT_CENTER_Y"
-    wait_state complete 20
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" TTSTTEEE
+    wait_tone "$(strip_pair 2 2)" 10 || return
+    wait_panel "$OUT/window.png" TTSTTEEE 10
+    check_panel "$OUT/window.png" TTSTTEEE 2
+    close_and_check
     expect_eq "violations" 0 "$(summary_value violations)"
-    local segments
+    local segments first clicked
+    first=$(strip_pair 2 0)
+    clicked=$(strip_pair 2 2)
     segments=$(summary_lines segment)
-    expect_match "tone on 0,1 then, from the next buffer on, on 4,5" \
-        '^buffers 0-([0-9]+) tone 0,1'$'\n''buffers ([0-9]+)-374 tone 4,5$' "$segments"
+    expect_match "tone on $first then, from the next buffer on, on $clicked up to the last buffer" \
+        "^buffers 0-([0-9]+) tone $first"$'\n'"buffers ([0-9]+)-$(last_buffer) tone $clicked\$" "$segments"
     if [[ $segments =~ ^buffers\ 0-([0-9]+).*$'\n'buffers\ ([0-9]+)- ]]; then
         expect_eq "the second segment starts right after the first" $((BASH_REMATCH[1] + 1)) "${BASH_REMATCH[2]}"
     fi
-    close_and_check
+}
+
+# The number of the last buffer the simulator checked.
+last_buffer() {
+    local checked
+    checked=$(summary_value buffers-checked)
+    [[ $checked =~ ^[0-9]+$ ]] && echo $((checked - 1))
 }
 
 # --- the keyboard and the accessible tree ------------------------------------
@@ -125,19 +136,6 @@ STATE_PLAYING=0x300012
 STATE_PLAYING_FOCUSED=0x300016
 STATE_CLIENT=0x100000
 
-# Waits until the simulator's last segment has the tone on the given pair.
-wait_tone() {  # pair timeout-seconds
-    local deadline=$((SECONDS + $2))
-    until summary_lines segment | tail -1 | grep -q " tone $1\$"; do
-        if [ $SECONDS -ge $deadline ]; then
-            fail "the tone did not move to $1 (last segment: $(summary_lines segment | tail -1))"
-            return 1
-        fi
-        sleep 0.1
-    done
-    pass "the tone moved to $1"
-}
-
 # The pairs of the tone's segments in order, and whether each starts right after the one before.
 segment_route() {
     summary_lines segment | awk '
@@ -149,42 +147,40 @@ segment_route() {
 # Left and Right step through the strips without wrapping, Home and End go to
 # the ends; each key moves the tone with the next buffer, as a click does.
 scenario_keys() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=8
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
     press Left
-    press Right && wait_tone 2,3 10 || return
-    press Right && wait_tone 4,5 10 || return
+    press Right && wait_tone "$(strip_pair 2 1)" 10 || return
+    press Right && wait_tone "$(strip_pair 2 2)" 10 || return
     read_tree "$OUT/tree.txt"
     expect_eq "checked after Right, Right" 3 "$(checked_strips "$OUT/tree.txt")"
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" TTSTTEEE
-    press End && wait_tone 14,15 10 || return
-    press Right Left && wait_tone 6,7 10 || return
-    press Home && wait_tone 0,1 10 || return
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat, each segment right after the one before" "0,1 2,3 4,5 14,15 6,7 0,1" \
-        "$(segment_route)"
+    wait_panel "$OUT/window.png" TTSTTEEE 10
+    check_panel "$OUT/window.png" TTSTTEEE 2
+    press End && wait_tone "$(strip_pair 2 4)" 10 || return
+    press Right Left && wait_tone "$(strip_pair 2 3)" 10 || return
+    press Home && wait_tone "$(strip_pair 2 0)" 10 || return
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat, each segment right after the one before" "$(strip_route 2 0 1 2 4 3 0)" \
+        "$(segment_route)"
 }
 
 # The digits on the top row and on the keypad pick their strip; one beyond the
 # strip count does nothing.
 scenario_digit_keys() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=6
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
-    press 5 && wait_tone 14,15 10 || return
+    press 5 && wait_tone "$(strip_pair 2 4)" 10 || return
     read_tree "$OUT/tree.txt"
     expect_eq "checked after 5" 5 "$(checked_strips "$OUT/tree.txt")"
-    press KP_2 && wait_tone 2,3 10 || return
-    press 8 6 3 && wait_tone 4,5 10 || return
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat: 8 and 6 beyond the five strips moved nothing" "0,1 14,15 2,3 4,5" \
-        "$(segment_route)"
+    press KP_2 && wait_tone "$(strip_pair 2 1)" 10 || return
+    press 8 6 3 && wait_tone "$(strip_pair 2 2)" 10 || return
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat: 8 and 6 beyond the five strips moved nothing" "$(strip_route 2 0 4 1 2)" \
+        "$(segment_route)"
 }
 
 # What a screen reader reads, with the window focused: the list of strips as
@@ -192,54 +188,77 @@ scenario_digit_keys() {
 # checked, and the status line; the default action of a strip moves the tone,
 # that of the status line is refused.
 scenario_default_action() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=5
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
     focus_window
     read_tree "$OUT/tree.txt"
-    local origin_x origin_y
-    read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
+    local origin
+    origin=$(sed -n 's/^origin: //p' "$OUT/tree.txt")
     expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
     expect_eq "the client" \
-        "role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- at $origin_x $origin_y $CLIENT_W $CLIENT_H" \
+        "role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- at $origin $PANEL_CLIENT" \
         "$(tree_line "$OUT/tree.txt" 0)"
-    local i label labels=(P.IN1 P.IN2 P.IN3 V.IN1 V.IN2) state
+    local i state
     for i in 0 1 2 3 4; do
-        label=${labels[$i]}
         state=$STATE_STRIP
         [ "$i" = 0 ] && state=$STATE_PLAYING_FOCUSED
         expect_eq "strip child $((i + 1))" \
-            "role 45 state $state name=$label action=Select at $((origin_x + $(slot_left "$i"))) $((origin_y + 10)) $(($(slot_width) - 10)) 50" \
+            "role 45 state $state name=$(strip_label 2 "$i") action=Select at $(on_screen "$origin" "$(slot_location "$i")")" \
             "$(tree_line "$OUT/tree.txt" $((i + 1)))"
     done
     expect_eq "the status line" \
-        "role 41 state 0x40 name=Play Stereo Sinus 220.0 Hz / -20.0 dB action=- at $((origin_x + 10)) $((origin_y + 90)) $((CLIENT_W - 20)) $((CLIENT_H - 110))" \
+        "role 41 state 0x40 name=$(fact status.text) action=- at $(on_screen "$origin" "$STATUS_BOX")" \
         "$(tree_line "$OUT/tree.txt" 6)"
-    expect_eq "the default action of V.IN1" "default action: 0" "$(probe default-action "$TITLE_TEXT" 4)"
-    wait_tone 6,7 10 || return
+    expect_eq "the default action of $(strip_label 2 3)" "default action: 0" "$(probe default-action "$TITLE_TEXT" 4)"
+    wait_tone "$(strip_pair 2 3)" 10 || return
     expect_eq "the status line has no default action" "default action: 0x80020003" \
         "$(probe default-action "$TITLE_TEXT" 6)"
     read_tree "$OUT/tree-after.txt"
     expect_eq "checked after the default action" 4 "$(checked_strips "$OUT/tree-after.txt")"
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" TTTSTEEE
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat" "0,1 6,7" "$(segment_route)"
+    wait_panel "$OUT/window.png" TTTSTEEE 10
+    check_panel "$OUT/window.png" TTTSTEEE 2
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "$(strip_route 2 0 3)" "$(segment_route)"
 }
 
-# The focus rectangle's dots, the light cyan of the selected button inverted
-# (DrawFocusRect draws by XOR): in the given slot, and in no other.
-COLOR_FOCUS_DOTS='#9B0F0F'
+# A box relative to the client ("x y w h") on the screen, the client's origin there given.
+on_screen() {  # "origin-x origin-y" "x y w h"
+    local origin_x origin_y x y w h
+    read -r origin_x origin_y <<<"$1"
+    read -r x y w h <<<"$2"
+    echo "$((origin_x + x)) $((origin_y + y)) $w $h"
+}
+
+# The focus rectangle's dots, the selected button's colour inverted
+# (DrawFocusRect draws by XOR), counted in one slot's button; fails when the
+# picture cannot be read.
+focus_dots() {  # file slot
+    count_color "$1" "${SLOT_LEFT[$2]}" "$BUTTON_TOP" "$BUTTON_WIDTH" "$BUTTON_HEIGHT" "$COLOR_FOCUS_DOTS"
+}
+
+# Takes pictures until the focus rectangle shows in the slot; that one stays in the file.
+wait_focus_rectangle() {  # file slot timeout-seconds
+    wait_until "$3" 0.2 shot_shows_focus_rectangle "$1" "$2" ||
+        { fail "no focus rectangle came to slot $2 within $3 s"; return 1; }
+}
+
+shot_shows_focus_rectangle() {  # file slot
+    local dots
+    screenshot "$1" && dots=$(focus_dots "$1" "$2") && [ "$dots" -gt 50 ]
+}
+
+# The focus rectangle in the given slot, and in no other.
 check_focus_rectangle() {  # file slot
     local i dots
     for i in 0 1 2 3 4 5 6 7; do
-        dots=$(count_color "$1" "$(slot_left "$i")" 10 $(($(slot_width) - 10)) 50 "$COLOR_FOCUS_DOTS")
-        if [ "$i" = "$2" ]; then
-            if [ "${dots:-0}" -gt 50 ]; then pass "focus rectangle in slot $i ($dots dots)"; else fail "no focus rectangle in slot $i ($dots dots)"; fi
+        if ! dots=$(focus_dots "$1" "$i"); then
+            fail "slot $i: $1 cannot be read"
+        elif [ "$i" = "$2" ]; then
+            if [ "$dots" -gt 50 ]; then pass "focus rectangle in slot $i ($dots dots)"; else fail "no focus rectangle in slot $i ($dots dots)"; fi
         else
-            expect_eq "no focus rectangle in slot $i" 0 "${dots:-0}"
+            expect_eq "no focus rectangle in slot $i" 0 "$dots"
         fi
     done
 }
@@ -274,7 +293,7 @@ heard_events() {  # file
 # reached, which reads focused and checked as the event arrives. accSelect
 # moves the tone as a click does.
 scenario_screen_reader_focus() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=8
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
     focus_window
@@ -287,15 +306,15 @@ scenario_screen_reader_focus() {
     expect_eq "backward" "backward: 6 5 4 3 2 1 end" "$(grep '^backward: ' "$OUT/tree.txt")"
     expect_match "the client: a focusable list named by the title" \
         "^role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- " "$(tree_line "$OUT/tree.txt" 0)"
-    expect_match "P.IN1 focused and checked" "^role 45 state $STATE_PLAYING_FOCUSED name=P.IN1 " \
-        "$(tree_line "$OUT/tree.txt" 1)"
-    expect_match "P.IN2 focusable and selectable" "^role 45 state $STATE_STRIP name=P.IN2 " \
-        "$(tree_line "$OUT/tree.txt" 2)"
-    screenshot "$OUT/focused.png"
+    expect_match "$(strip_label 2 0) focused and checked" \
+        "^role 45 state $STATE_PLAYING_FOCUSED name=$(regex_quote "$(strip_label 2 0)") " "$(tree_line "$OUT/tree.txt" 1)"
+    expect_match "$(strip_label 2 1) focusable and selectable" \
+        "^role 45 state $STATE_STRIP name=$(regex_quote "$(strip_label 2 1)") " "$(tree_line "$OUT/tree.txt" 2)"
+    wait_focus_rectangle "$OUT/focused.png" 0 10
     check_focus_rectangle "$OUT/focused.png" 0
     start_listening "$OUT/events.txt" 8 || return
-    press Right && wait_tone 2,3 10 || return
-    press Right && wait_tone 4,5 10 || return
+    press Right && wait_tone "$(strip_pair 2 1)" 10 || return
+    press Right && wait_tone "$(strip_pair 2 2)" 10 || return
     expect_eq "the events of Right, Right" "event selection child 2
 event state child 1
 event state child 2
@@ -304,17 +323,16 @@ event selection child 3
 event state child 2
 event state child 3
 event focus child 3 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.txt")"
-    expect_eq "accSelect taking the selection of V.IN2" "select: 0" "$(probe select "$TITLE_TEXT" 5 2)"
-    wait_tone 14,15 10 || return
+    expect_eq "accSelect taking the selection of $(strip_label 2 4)" "select: 0" "$(probe select "$TITLE_TEXT" 5 2)"
+    wait_tone "$(strip_pair 2 4)" 10 || return
     read_tree "$OUT/tree-after.txt"
     expect_eq "the focus after accSelect" "focus: 5" "$(grep '^focus: ' "$OUT/tree-after.txt")"
-    expect_match "V.IN2 focused and checked" "^role 45 state $STATE_PLAYING_FOCUSED name=V.IN2 " \
-        "$(tree_line "$OUT/tree-after.txt" 5)"
+    expect_match "$(strip_label 2 4) focused and checked" \
+        "^role 45 state $STATE_PLAYING_FOCUSED name=$(regex_quote "$(strip_label 2 4)") " "$(tree_line "$OUT/tree-after.txt" 5)"
     expect_eq "the status line cannot be selected" "select: 0x80020003" "$(probe select "$TITLE_TEXT" 6 2)"
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat" "0,1 2,3 4,5 14,15" "$(segment_route)"
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "$(strip_route 2 0 1 2 4)" "$(segment_route)"
 }
 
 # A screen reader's "move focus here" on the third strip (accSelect taking the
@@ -341,28 +359,30 @@ scenario_screen_reader_take_focus() {
 # While the mixer is away the client reads the banner's text, has no strip
 # children and, with the window focused, holds the focus itself; when it is
 # back, a screen reader hears the list change, its name change and the focus
-# go to the playing strip, and the strips are back, the client named by the title.
+# go to the playing strip, and the strips are back, the client named by the
+# title. The mixer stays away until the listener is in place.
 scenario_screen_reader_banner() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/6000"
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/$STOP_HELD_MS"
     start_with_mixer || return
     wait_state stopped 20 || return
-    wait_slot_color 0 "$COLOR_STRIP" 3 || return
+    wait_panel "$OUT/banner.png" banner 10 || return
     focus_window
     read_tree "$OUT/tree-stopped.txt"
     expect_eq "children while the mixer is away: the status line only" "children: 1" \
         "$(grep '^children: ' "$OUT/tree-stopped.txt")"
     expect_match "the client reads the banner, focused" \
-        "^role 33 state 0x100004 name=Ondalux Audio Component is not running\\.\\.\\. Launch Ondalux action=- at " \
+        "^role 33 state 0x100004 name=$(regex_quote "$(fact banner.text)") action=- at " \
         "$(tree_line "$OUT/tree-stopped.txt" 0)"
     expect_eq "the focus: the client itself" "focus: 0" "$(grep '^focus: ' "$OUT/tree-stopped.txt")"
-    expect_match "the status line" '^role 41 state 0x40 name=Play Stereo Sinus 220\.0 Hz / -20\.0 dB ' \
+    expect_match "the status line" "^role 41 state 0x40 name=$(regex_quote "$(fact status.text)") " \
         "$(tree_line "$OUT/tree-stopped.txt" 1)"
     start_listening "$OUT/events.txt" 3 || return
+    resume_mixer || return
     wait_state complete 20
     expect_eq "the events of the return" "event reorder child 0
 event name child 0
 event focus child 1 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.txt")"
-    wait_slot_color 0 "$COLOR_SELECTED" 3
+    wait_panel "$OUT/window.png" STTTTEEE 10
     read_tree "$OUT/tree-back.txt"
     expect_eq "children when the mixer is back" "children: 6" "$(grep '^children: ' "$OUT/tree-back.txt")"
     expect_match "the client is named by the title" "^role 33 state $STATE_CLIENT name=$TITLE_TEXT action=- " \
@@ -373,34 +393,14 @@ event focus child 1 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.t
 
 # --- the display at 150 %
 
-# The fills of the scaled row: S (selected), T (strip) or E (empty) per slot,
-# read inside each button's top left corner, and the gap after the first.
-check_scaled_row() {  # file expectation
-    local i color x y
-    y=$(($(scaled 10) + $(scaled 4)))
-    for i in 0 1 2 3 4 5 6 7; do
-        case ${2:$i:1} in
-        S) color=$COLOR_SELECTED ;;
-        T) color=$COLOR_STRIP ;;
-        E) color=$COLOR_FRAME ;;
-        esac
-        x=$(($(slot_left "$i") + $(scaled 4)))
-        expect_eq "slot $i fill at ($x, $y)" "$color" "$(pixel "$1" "$x" "$y")"
-    done
-    x=$(($(slot_left 1) - $(scaled 5)))
-    expect_eq "gap between slots 0 and 1 at x=$x" "$COLOR_BLACK" "$(pixel "$1" "$x" "$y")"
-    expect_eq "status box fill" "$COLOR_FRAME" "$(pixel "$1" $(($(scaled 10) + 5)) $(($(scaled 90) + 5)))"
-}
-
 # In a prefix at 150 % (LogPixels 144) the window's client area is that of
-# 100 % scaled (794 x 175, which Wine gives the 800 x 200 window at 96 DPI) and
-# the panel scaled with it: a click on the second button moves the tone, the buttons show
+# 100 % scaled and the panel scaled with it: a click on the second button
+# moves the tone, the buttons show
 # the selection where the scaled panel has them, and a screen reader finds
 # them there. The prefix is set back to 96 at the end.
 scenario_scale_144() {
     set_prefix_dpi 144
-    PANEL_DPI=144
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     if start_with_mixer && wait_buffers 40 20; then
         check_scaled_session
     fi
@@ -408,122 +408,159 @@ scenario_scale_144() {
 }
 
 check_scaled_session() {
-    expect_eq "client area: that of 100 % scaled" "$(scaled 794) $(scaled 175)" "$CLIENT_W $CLIENT_H"
+    expect_eq "window size, frame included" "window: $PANEL_WINDOW" "$(probe window "$TITLE_TEXT" 1000 | grep '^window: ')"
     # At 100 % the row ends at y=60: this point lies in the second button only when it is scaled.
-    click "$(slot_center_x 1)" "$(scaled 53)"
-    wait_tone 2,3 10 || return
-    screenshot "$OUT/window.png"
-    check_scaled_row "$OUT/window.png" TSTTTEEE
+    click "$(slot_center_x 1)" 80
+    wait_tone "$(strip_pair 2 1)" 10 || return
+    wait_panel "$OUT/window.png" TSTTTEEE 10
+    check_panel "$OUT/window.png" TSTTTEEE 2
     read_tree "$OUT/tree.txt"
-    local origin_x origin_y i
-    read -r origin_x origin_y < <(sed -n 's/^origin: //p' "$OUT/tree.txt")
+    local origin i
+    origin=$(sed -n 's/^origin: //p' "$OUT/tree.txt")
     for i in 0 1 2 3 4; do
-        expect_match "strip child $((i + 1)) at its scaled button" \
-            " at $((origin_x + $(slot_left "$i"))) $((origin_y + $(scaled 10))) $(($(slot_width) - $(scaled 10))) $(scaled 50)\$" \
+        expect_match "strip child $((i + 1)) at its scaled button" " at $(on_screen "$origin" "$(slot_location "$i")")\$" \
             "$(tree_line "$OUT/tree.txt" $((i + 1)))"
     done
     expect_eq "checked after the click" 2 "$(checked_strips "$OUT/tree.txt")"
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat" "0,1 2,3" "$(segment_route)"
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "$(strip_route 2 0 1)" "$(segment_route)"
 }
 
-# A second start while the program runs ends at once with -1 and no window.
+# A second start while the program runs ends at once with -1 and no window,
+# on its own: a box it showed would keep it running, waiting for the user.
 scenario_second_instance() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1
     start_with_mixer || return
-    local first=$PROGRAM_PID code=0
-    wine "$EXE" >"$OUT/second.log" 2>&1 </dev/null || code=$?
-    expect_eq "exit code of the second instance (-1)" 255 "$code"
+    local first=$PROGRAM_PID
+    start_program second
+    wait_program 20
+    if [ "$PROGRAM_EXIT" = running ]; then
+        fail "the second instance did not end within 20 s; boxes up: $(answer_boxes)"
+    else
+        expect_eq "exit code of the second instance (-1)" 255 "$PROGRAM_EXIT"
+    fi
     expect_eq "main windows" "count: 1" "$(probe count "$TITLE_TEXT")"
-    expect_eq "message boxes" "count: 0" "$(probe count-boxes "Init Error")"
     expect_eq "logins at the mixer" 1 "$(call_log_lines '^OLXR_Login ' | wc -l)"
     PROGRAM_PID=$first
     close_and_check
 }
 
-scenario_not_installed() {
-    start_program
-    expect_init_error "Ondalux is not installed"
-    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+# Presses OK on every box of the program's captions that is up, and names them.
+answer_boxes() {
+    local caption answers=()
+    for caption in "$(fact message.init-error.caption)" "$(fact message.sorry.caption)"; do
+        answers+=("$caption: $(probe box "$caption" 0 | sed -n 's/^text: //p')")
+    done
+    printf '%s; ' "${answers[@]}"
 }
 
-scenario_library_missing() {
-    install_mixer empty
-    start_program
-    expect_init_error "Failed To Link To OndaluxRemote.dll"
-}
-
-scenario_library_corrupt() {
-    install_mixer corrupt
-    head -c 4096 /dev/urandom >"$WINEPREFIX/drive_c/corrupt/OndaluxRemote.dll"
-    start_program
-    expect_init_error "Failed To Link To OndaluxRemote.dll"
-}
+# --- the starts that fail ------------------------------------------------------
 
 # Wine 8 sends no WM_DESTROY when WM_CREATE fails (Windows does), so the
 # program's stop after a failed start cannot be watched here; what the start
 # itself asked of the library can.
 START_CALLS="OLXR_Login OLXR_Logout OLXR_IsParametersDirty OLXR_GetOndaluxType OLXR_AudioCallbackRegister OLXR_AudioCallbackStart OLXR_AudioCallbackUnregister"
 
-# A library without OLXR_AudioCallbackUnregister is refused before any call.
-scenario_missing_export() {
-    install_mixer partial "$SIM_LIBRARY_NO_UNREGISTER"
-    start_program
-    expect_init_error "Failed To Link To OndaluxRemote.dll"
-    expect_eq "library loaded" 1 "$(call_log_lines '^loaded ' | wc -l)"
-    expect_eq "library calls at start" "" "$(call_order $START_CALLS)"
+# The table of the starts that fail, one scenario each: what is set up before
+# the program starts ("-" for nothing), the text of the Init Error box (a fact,
+# then what the program adds to it), and what the library saw: "not loaded",
+# or "calls:" and the calls of the start in the order they came.
+declare -A INIT_ERROR_SETUP=() INIT_ERROR_TEXT=() INIT_ERROR_ADDED=() INIT_ERROR_LIBRARY=()
+init_error_case() {  # name setup text-fact added library
+    INIT_ERROR_SETUP[$1]=$2 INIT_ERROR_TEXT[$1]=$3 INIT_ERROR_ADDED[$1]=$4 INIT_ERROR_LIBRARY[$1]=$5
 }
 
-scenario_login_failure() {
+INSERT_OWNER="Studio Recorder 7"
+OWNER_OF_64=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-+
+REGISTER_CALLS="OLXR_Login OLXR_IsParametersDirty OLXR_GetOndaluxType OLXR_AudioCallbackRegister"
+
+#               scenario                         set up                      text                  added                  library
+init_error_case not-installed                    -                           message.init-error.1  ''                     'not loaded'
+init_error_case library-missing                  install_empty_folder        message.init-error.2  ''                     'not loaded'
+init_error_case library-corrupt                  install_corrupt_library     message.init-error.2  ''                     'not loaded'
+init_error_case missing-export                   install_partial_library     message.init-error.2  ''                     'calls:'
+init_error_case login-failure                    refuse_login                message.init-error.3  ''                     'calls: OLXR_Login'
+init_error_case insert-in-use                    occupy_insert               message.init-error.4  "\\n$INSERT_OWNER"     "calls: $REGISTER_CALLS"
+init_error_case insert-in-use-full-name          occupy_insert_full_name     message.init-error.4  "\\n$OWNER_OF_64"      "calls: $REGISTER_CALLS"
+init_error_case install-entry-unclosed-quote     unclose_install_entry_quote message.init-error.2  ''                     'not loaded'
+
+install_empty_folder() {
+    install_mixer empty
+}
+
+install_corrupt_library() {
+    install_mixer corrupt
+    head -c 4096 /dev/urandom >"$WINEPREFIX/drive_c/corrupt/OndaluxRemote.dll"
+}
+
+# A library without OLXR_AudioCallbackUnregister is refused before any call.
+install_partial_library() {
+    install_mixer partial "$SIM_LIBRARY_NO_UNREGISTER"
+}
+
+refuse_login() {
     export MIXER_SIM_LOGIN_RESULT=-1
     install_mixer sim "$SIM_LIBRARY"
-    start_program
-    expect_init_error "Failed To Login"
-    expect_eq "library calls at start" "OLXR_Login" "$(call_order $START_CALLS)"
 }
 
-scenario_insert_in_use() {
-    export MIXER_SIM_INSERT_OWNER="Studio Recorder 7"
+occupy_insert() {
+    export MIXER_SIM_INSERT_OWNER=$INSERT_OWNER
     install_mixer sim "$SIM_LIBRARY"
-    start_program
-    expect_init_error 'Ondalux Input Insert already in use by:\nStudio Recorder 7'
-    expect_eq "library calls at start" "OLXR_Login OLXR_IsParametersDirty OLXR_GetOndaluxType OLXR_AudioCallbackRegister" \
-        "$(call_order $START_CALLS)"
 }
 
 # An owner name that fills all 64 bytes of the buffer, without a terminator:
 # exactly those 64 characters are shown.
-scenario_insert_in_use_full_name() {
-    local name64=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-+
-    export MIXER_SIM_INSERT_OWNER="${name64}overflow"
+occupy_insert_full_name() {
+    export MIXER_SIM_INSERT_OWNER="${OWNER_OF_64}overflow"
     install_mixer sim "$SIM_LIBRARY"
-    start_program
-    expect_init_error "Ondalux Input Insert already in use by:\\n$name64"
 }
 
-# The mixer stops for three seconds: the banner; it comes back: the buttons,
-# a new start of the callback, and the tone again from a new stream.
+# A quote opened and never closed is no quoted path: the value is read whole,
+# cut at its last backslash, and names no folder that holds the library.
+unclose_install_entry_quote() {
+    install_mixer "Mixer Apps/Ondalux" "$SIM_LIBRARY"
+    write_uninstall_value '"C:\Mixer Apps\Ondalux\uninst.exe /S'
+}
+
+# One start that fails, as its row of the table says.
+run_init_error_case() {  # scenario
+    local setup=${INIT_ERROR_SETUP[$1]} library=${INIT_ERROR_LIBRARY[$1]} calls
+    [ "$setup" = - ] || "$setup"
+    start_program
+    expect_init_error "$(fact "${INIT_ERROR_TEXT[$1]}")${INIT_ERROR_ADDED[$1]}"
+    if [ "$library" = "not loaded" ]; then
+        [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
+    else
+        expect_eq "library loaded" 1 "$(call_log_lines '^loaded ' | wc -l)"
+        calls=${library#calls:}
+        # shellcheck disable=SC2086
+        expect_eq "library calls at start" "${calls# }" "$(call_order $START_CALLS)"
+    fi
+}
+
+# The mixer stops and stays away until the banner is checked: the banner; it
+# comes back: the buttons, a new start of the callback, and the tone again
+# from a new stream.
 scenario_mixer_stop() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/3000"
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4 MIXER_SIM_TIMELINE="stop@2/$STOP_HELD_MS"
     start_with_mixer || return
     wait_state stopped 20 || return
-    wait_slot_color 0 "$COLOR_STRIP" 3 && wait_slot_color 3 "$COLOR_STRIP" 1 &&
-        screenshot "$OUT/banner.png" && check_panel "$OUT/banner.png" banner
+    wait_panel "$OUT/banner.png" banner 10 && check_panel "$OUT/banner.png" banner
+    resume_mixer || return
     wait_state complete 20
-    wait_slot_color 0 "$COLOR_SELECTED" 3
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" STTTTEEE
+    wait_panel "$OUT/window.png" STTTTEEE 10
+    check_panel "$OUT/window.png" STTTTEEE 2
     expect_eq "callback starts (one at start, one after the mixer came back)" 2 \
         "$(call_log_lines '^OLXR_AudioCallbackStart .* -> 0' | wc -l)"
-    expect_match "the second start comes after the mixer is back" \
-        'mixer running again'$'\n''(OLXR_IsParametersDirty|OLXR_GetOndaluxType)' \
-        "$(call_log_lines 'mixer running again|OLXR_IsParametersDirty -> 1|OLXR_GetOndaluxType' | tail -3)"
+    expect_eq "the second start comes after the mixer is back" \
+        "start (stream thread started), mixer stopped, mixer running again, start (stream resumed)" \
+        "$(call_log_lines '^(mixer stopped|mixer running again|OLXR_AudioCallbackStart .* -> 0)$' |
+            sed -E 's/^OLXR_AudioCallbackStart (.*) -> 0$/start \1/' | paste -sd, - | sed 's/,/, /g')"
     expect_eq "stream events" "before-buffer 0 open 48000
 before-buffer 188 close
 before-buffer 188 open 48000" "$(summary_lines event)"
-    check_segments "buffers 0-374 tone 0,1"
+    check_segments "buffers 0-374 tone $(strip_pair 2 0)"
     close_and_check
 }
 
@@ -536,7 +573,7 @@ scenario_restart() {
     expect_eq "callback starts" 2 "$(summary_value start-calls)"
     expect_eq "stream events" "before-buffer 0 open 48000
 before-buffer 188 restart" "$(summary_lines event)"
-    check_segments "buffers 0-374 tone 0,1"
+    check_segments "buffers 0-374 tone $(strip_pair 2 0)"
     close_and_check
 }
 
@@ -551,7 +588,7 @@ before-buffer 188 close
 before-buffer 188 restart
 before-buffer 188 open 44100" "$(summary_lines event)"
     expect_eq "rate at the end" 44100 "$(summary_value sample-rate)"
-    check_segments "buffers 0-359 tone 0,1"
+    check_segments "buffers 0-359 tone $(strip_pair 3 0)"
     close_and_check
 }
 
@@ -564,10 +601,12 @@ scenario_stream_shape() {
         MIXER_SIM_TIMELINE="block@1:128 channels@2:1 channels@2.5:22"
     start_with_mixer || return
     wait_state complete 20
-    check_segments "buffers 0-3 silence 0,1
-buffers 4-471 tone 0,1
+    local pair
+    pair=$(strip_pair 2 0)
+    check_segments "buffers 0-3 silence $pair
+buffers 4-471 tone $pair
 buffers 472-659 pass-through
-buffers 660-846 tone 0,1"
+buffers 660-846 tone $pair"
     close_and_check
 }
 
@@ -577,9 +616,9 @@ scenario_native_view() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
     start_with_mixer sim "$SIM_LIBRARY" /reg:64 || return
     wait_state complete 30
-    screenshot "$OUT/window.png"
-    check_panel "$OUT/window.png" STTTTEEE
-    check_segments "buffers 0-374 tone 0,1"
+    wait_panel "$OUT/window.png" STTTTEEE 10
+    check_panel "$OUT/window.png" STTTTEEE 2
+    check_segments "buffers 0-374 tone $(strip_pair 2 0)"
     close_and_check
 }
 
@@ -590,7 +629,7 @@ scenario_install_folder_beyond_ascii() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=4
     start_with_mixer "Programme/Müzik Ondalux" "$SIM_LIBRARY" || return
     wait_state complete 30
-    check_segments "buffers 0-374 tone 0,1"
+    check_segments "buffers 0-374 tone $(strip_pair 2 0)"
     close_and_check
 }
 
@@ -602,7 +641,7 @@ scenario_install_folder_outside_code_page() {
     export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=2
     start_with_mixer "Programme/Микшер 音楽 Ondalux" "$SIM_LIBRARY" || return
     wait_state complete 20
-    check_segments "buffers 0-187 tone 0,1"
+    check_segments "buffers 0-187 tone $(strip_pair 2 0)"
     close_and_check
 }
 
@@ -643,7 +682,8 @@ scenario_planted_oleacc() {
     read_tree "$OUT/tree.txt"
     expect_eq "children: five strips and the status line" "children: 6" "$(grep '^children: ' "$OUT/tree.txt")"
     # Checked and selected, focusable and selectable; focused too while the window has the focus.
-    expect_match "strip child 1" '^role 45 state 0x3000(12|16) name=P\.IN1 action=Select ' "$(tree_line "$OUT/tree.txt" 1)"
+    expect_match "strip child 1" "^role 45 state 0x3000(12|16) name=$(regex_quote "$(strip_label 2 0)") action=Select " \
+        "$(tree_line "$OUT/tree.txt" 1)"
     expect_planted_dll_not_loaded
     close_and_check
 }
@@ -657,12 +697,12 @@ scenario_planted_helper() {
     cp "$SIM_HELPER" "$WINEPREFIX/drive_c/sim/"
     start_program
     if [ -z "$(wait_window 15000)" ]; then
-        fail "the main window did not appear ($(probe box "Init Error" 2000 | grep '^text: '))"
+        fail "the main window did not appear ($(probe box "$(fact message.init-error.caption)" 2000 | grep '^text: '))"
         expect_planted_dll_not_loaded
         return 1
     fi
     wait_state complete 20
-    check_segments "buffers 0-187 tone 0,1"
+    check_segments "buffers 0-187 tone $(strip_pair 2 0)"
     expect_planted_dll_not_loaded
     close_and_check
 }
@@ -670,10 +710,10 @@ scenario_planted_helper() {
 # Writes the uninstall entry as given, where a 32-bit installer writes it, and
 # checks that the registry holds it so.
 write_uninstall_value() {  # value
-    wine reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ /d "$1" /f "${INSTALLER_VIEW[@]}" >/dev/null 2>&1
+    wine reg add "$UNINSTALL_KEY" /v "$UNINSTALL_VALUE" /t REG_SZ /d "$1" /f "${INSTALLER_VIEW[@]}" >/dev/null 2>&1
     expect_eq "the value as written" "$1" \
-        "$(wine reg query "$UNINSTALL_KEY" /v UninstallString "${INSTALLER_VIEW[@]}" 2>/dev/null | tr -d '\r' |
-            sed -n 's/^ *UninstallString *REG_SZ *//p')"
+        "$(wine reg query "$UNINSTALL_KEY" /v "$UNINSTALL_VALUE" "${INSTALLER_VIEW[@]}" 2>/dev/null | tr -d '\r' |
+            sed -n "s/^ *$UNINSTALL_VALUE *REG_SZ *//p")"
 }
 
 # The uninstaller's path in quotes, followed by arguments, as installers write
@@ -689,18 +729,8 @@ scenario_install_entry_quoted() {
         return 1
     fi
     wait_state complete 20
-    check_segments "buffers 0-187 tone 0,1"
+    check_segments "buffers 0-187 tone $(strip_pair 2 0)"
     close_and_check
-}
-
-# A quote opened and never closed is no quoted path: the value is read whole,
-# cut at its last backslash, and names no folder that holds the library.
-scenario_install_entry_unclosed_quote() {
-    install_mixer "Mixer Apps/Ondalux" "$SIM_LIBRARY"
-    write_uninstall_value '"C:\Mixer Apps\Ondalux\uninst.exe /S'
-    start_program
-    expect_init_error "Failed To Link To OndaluxRemote.dll"
-    [ -f "$OUT/calls.log" ] && fail "the library was loaded" || pass "no library loaded"
 }
 
 # The simulator's own checks, with a stand-in client: the faithful client
@@ -783,14 +813,19 @@ main() {
         return
         ;;
     esac
-    local name=${1//-/_}
-    if ! declare -F "scenario_$name" >/dev/null; then
-        echo "unknown scenario: ${1:-}" >&2
+    local name=${1:-} run
+    if [ -n "$name" ] && [ -n "${INIT_ERROR_SETUP[$name]+set}" ]; then
+        run=(run_init_error_case "$name")
+    elif declare -F "scenario_${name//-/_}" >/dev/null; then
+        run=("scenario_${name//-/_}")
+    else
+        echo "unknown scenario: $name" >&2
         return 2
     fi
     load_session || return 1
-    begin_scenario "$1"
-    "scenario_$name"
+    TITLE_TEXT=$WINDOW_TITLE
+    begin_scenario "$name"
+    "${run[@]}"
     end_scenario
 }
 
