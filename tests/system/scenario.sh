@@ -340,20 +340,19 @@ event focus child 3 state $STATE_PLAYING_FOCUSED" "$(heard_events "$OUT/events.t
 # the tone stays on the first through the buffers that follow. Taking the
 # selection of the third moves the tone there, as a click does.
 scenario_screen_reader_take_focus() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=4
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=1 MIXER_SIM_DURATION=$LIVE_STREAM_SECONDS
     start_with_mixer || return
     wait_buffers 40 20 || return
     focus_window
-    expect_eq "taking the focus of P.IN3" "select: 0x1" "$(probe select "$TITLE_TEXT" 3 1)"
-    expect_eq "taking the focus of P.IN1, which has it" "select: 0" "$(probe select "$TITLE_TEXT" 1 1)"
+    expect_eq "taking the focus of $(strip_label 2 2)" "select: 0x1" "$(probe select "$TITLE_TEXT" 3 1)"
+    expect_eq "taking the focus of $(strip_label 2 0), which has it" "select: 0" "$(probe select "$TITLE_TEXT" 1 1)"
     wait_buffers $(($(summary_value buffers-checked) + 40)) 20 || return
-    expect_eq "the tone through the next 40 buffers" "0,1" "$(segment_route)"
-    expect_eq "taking the selection of P.IN3" "select: 0" "$(probe select "$TITLE_TEXT" 3 2)"
-    wait_tone 4,5 10 || return
-    wait_state complete 20
-    expect_eq "violations" 0 "$(summary_value violations)"
-    expect_eq "where the tone sat" "0,1 4,5" "$(segment_route)"
+    expect_eq "the tone through the next 40 buffers" "$(strip_route 2 0)" "$(segment_route)"
+    expect_eq "taking the selection of $(strip_label 2 2)" "select: 0" "$(probe select "$TITLE_TEXT" 3 2)"
+    wait_tone "$(strip_pair 2 2)" 10 || return
     close_and_check
+    expect_eq "violations" 0 "$(summary_value violations)"
+    expect_eq "where the tone sat" "$(strip_route 2 0 2)" "$(segment_route)"
 }
 
 # While the mixer is away the client reads the banner's text, has no strip
