@@ -480,18 +480,16 @@ void WriteExpectation(const SimListener* listener, SimText* text) {
     const SimExpectation* expect = &listener->expect;
     switch (expect->kind) {
     case SIM_EXPECT_PROGRAM:
-        AppendText(text, "expect: program %g Hz %.2f dBFS, to the bit or one ulp of its table\n", expect->frequencyHz,
-                   expect->levelDb);
+        AppendText(text, "expect: program %g Hz %.2f dBFS\ntolerance: to the bit, or one ulp of its table\n",
+                   expect->frequencyHz, expect->levelDb);
         return;
     case SIM_EXPECT_TONE:
-        AppendText(text,
-                   "expect: tone %g Hz %.2f dBFS, level within %.2f dB, frequency within %.2f Hz, "
-                   "samples within %.0f dB of the peak from the sine\n",
+        AppendText(text, "expect: tone %g Hz %.2f dBFS\ntolerance: level %.2f dB, frequency %.2f Hz, samples %.0f dB\n",
                    expect->frequencyHz, expect->levelDb, SIM_TONE_LEVEL_TOLERANCE_DB, SIM_TONE_FREQUENCY_TOLERANCE_HZ,
                    SIM_TONE_DEVIATION_DB);
         return;
     case SIM_EXPECT_ANY:
-        AppendText(text, "expect: any, the channels not written must pass through\n");
+        AppendText(text, "expect: any\ntolerance: none on the pair written\n");
         return;
     }
 }

@@ -36,9 +36,9 @@ void WriteMixerFacts(SimMixer* mixer, SimText* text) {
                mixer->sampleRate, mixer->blockSize, mixer->channelCount);
     AppendText(text, "stream-opens: %d\nstream-seconds: %.6f\nwav-frames: %" PRId64 "\n", mixer->streamOpens,
                mixer->streamSeconds, mixer->wav.framesWritten);
-    AppendText(
-        text, "limits: the callback returns within %d buffer periods (at least %lu ms), a start comes within %d ms\n",
-        mixer->config.watchdogPeriods, static_cast<unsigned long>(SIM_WATCHDOG_FLOOR_MS), mixer->config.startWaitMs);
+    AppendText(text, "limits: callback %d buffer periods (at least %lu ms), start %d ms\n",
+               mixer->config.watchdogPeriods, static_cast<unsigned long>(SIM_WATCHDOG_FLOOR_MS),
+               mixer->config.startWaitMs);
     if (mixer->config.configError[0] != '\0') {
         AppendText(text, "config-error: %s\n", mixer->config.configError);
     }
