@@ -6,52 +6,56 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
 constexpr int EXIT_PASS = 0;
 constexpr int EXIT_FAIL = 1;
 constexpr int EXIT_NO_VERDICT = 2;
+constexpr DWORD LARGEST_SUMMARY = 16 * 1024 * 1024;
 
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length < sizeof path ? length : 0);
-    const size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-}
-
-// A folder names the summary.txt inside it.
-std::string SummaryPath(int argc, char** argv) {
-    std::string path = argc > 1 ? argv[1] : OwnFolder();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        path += "\\summary.txt";
+// A folder names the summary.txt inside it; no argument, the folder of
+// verdict.exe itself, where the simulator writes unless told otherwise.
+void SummaryPath(int argc, char** argv, char* path, size_t size) {
+    char folder[MAX_PATH] = ".";
+    if (argc > 1) {
+        std::snprintf(folder, sizeof folder, "%s", argv[1]);
+    } else if (GetModuleFileNameA(nullptr, folder, sizeof folder) > 0) {
+        char* slash = std::strrchr(folder, '\\');
+        if (slash != nullptr) {
+            *slash = '\0';
+        }
     }
-    return path;
+    const DWORD attributes = GetFileAttributesA(folder);
+    const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::snprintf(path, size, isFolder ? "%s\\summary.txt" : "%s", folder);
 }
 
 // The simulator replaces the file while a reader may hold it: it is opened so
-// that the replacement can go ahead.
-bool ReadWhole(const std::string& path, std::string* text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// that the replacement can go ahead. Returns the text, terminated, or null.
+char* ReadWhole(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return nullptr;
     }
-    char chunk[64 * 1024];
+    const DWORD size = GetFileSize(file, nullptr);
+    char* text = size < LARGEST_SUMMARY ? static_cast<char*>(std::malloc(size + 1)) : nullptr;
     DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        text->append(chunk, read);
+    if (text != nullptr && !ReadFile(file, text, size, &read, nullptr)) {
+        read = 0;
     }
     CloseHandle(file);
-    return true;
+    if (text != nullptr) {
+        text[read] = '\0';
+    }
+    return text;
 }
 
-bool StartsWith(const std::string& line, const char* prefix) {
-    return line.compare(0, std::strlen(prefix), prefix) == 0;
+bool StartsWith(const char* line, const char* prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
 }  // namespace
@@ -61,35 +65,28 @@ int main(int argc, char** argv) {
         std::fputs("usage: verdict [FOLDER | SUMMARY_FILE]\n", stderr);
         return EXIT_NO_VERDICT;
     }
-    const std::string path = SummaryPath(argc, argv);
-    std::string text;
-    if (!ReadWhole(path, &text)) {
-        std::printf("no verdict: %s cannot be read\n", path.c_str());
+    char path[MAX_PATH + 16];
+    SummaryPath(argc, argv, path, sizeof path);
+    char* text = ReadWhole(path);
+    if (text == nullptr) {
+        std::printf("no verdict: %s cannot be read\n", path);
         return EXIT_NO_VERDICT;
     }
-    std::string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end;
-        const std::string line = text.substr(start, end - start);
+    const char* result = nullptr;
+    for (char* line = std::strtok(text, "\r\n"); line != nullptr; line = std::strtok(nullptr, "\r\n")) {
         if (StartsWith(line, "reason: ")) {
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", line);
         } else if (StartsWith(line, "result: ")) {
             result = line;
         }
-        start = end + 1;
     }
-    if (result.empty()) {
-        std::printf("no verdict: %s has no result line\n", path.c_str());
+    if (result == nullptr) {
+        std::printf("no verdict: %s has no result line\n", path);
         return EXIT_NO_VERDICT;
     }
-    std::printf("%s\n", result.c_str());
-    if (result == "result: pass") {
+    std::printf("%s\n", result);
+    if (std::strcmp(result, "result: pass") == 0) {
         return EXIT_PASS;
     }
-    if (StartsWith(result, "result: fail: ")) {
-        return EXIT_FAIL;
-    }
-    return EXIT_NO_VERDICT;
+    return StartsWith(result, "result: fail: ") ? EXIT_FAIL : EXIT_NO_VERDICT;
 }
