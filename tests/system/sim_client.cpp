@@ -25,7 +25,7 @@ enum ClientFault {
     FAULT_FLOAT_COPY,    // copies through float arithmetic: -0 and signalling NaNs change
     FAULT_PHASE_RESET,   // the tone restarts at position 0 with every buffer
     FAULT_SKIP_CHANNEL,  // the last channel is not copied
-    FAULT_DOUBLE_GAIN,   // the tone scaled by 0.1 in double, not by 0.1f
+    FAULT_DOUBLE_GAIN,   // the tone scaled by the decimal gain in double, not by TONE_GAIN in float
     FAULT_NO_OUTPUT,     // returns without writing any output
     FAULT_ONE_ULP,       // every entry one float step above the correctly rounded sine: within the promise
     FAULT_TWO_ULPS,      // two steps above: beyond it
@@ -85,6 +85,12 @@ float BitsToFloat(uint32_t bits) {
     return value;
 }
 
+// The gain as the decimal number that TONE_GAIN stands for, in double (0.1
+// where TONE_GAIN is the float nearest to it): six decimals tell the two apart.
+double DecimalGain() {
+    return std::round(static_cast<double>(TONE_GAIN) * 1e6) / 1e6;
+}
+
 // The program's sample from an entry so many float steps above the reference's.
 float SampleSteppedUp(const Client* client, int32_t position, int32_t steps) {
     float entry = client->tone.table[position];
@@ -97,7 +103,7 @@ float SampleSteppedUp(const Client* client, int32_t position, int32_t steps) {
 float ToneSample(Client* client, int32_t position) {
     switch (client->fault) {
     case FAULT_DOUBLE_GAIN:
-        return static_cast<float>(0.1 * static_cast<double>(client->tone.table[position]));
+        return static_cast<float>(DecimalGain() * static_cast<double>(client->tone.table[position]));
     case FAULT_ONE_ULP:
         return SampleSteppedUp(client, position, 1);
     case FAULT_TWO_ULPS:
