@@ -12,7 +12,10 @@ KIT_SOURCES=$SOURCE_DIR/mixer-sim/kit
 
 stream_complete() { [ "$(summary_value state)" = complete ]; }
 verdict_failed() { tail -n 1 "$OUT/summary.txt" 2>/dev/null | grep -q '^result: fail: '; }
-client_logged_in() { [ "$(summary_value logged-in)" = 1 ]; }
+# Logged in, and the record as it stood then kept: its verdict is not yet due.
+client_logged_in() {
+    [ "$(summary_value logged-in)" = 1 ] && cp "$OUT/summary.txt" "$OUT/summary-while-logged-in.txt"
+}
 
 # Holds the client's standard input open until the condition holds or the
 # time-out has passed; its end tells the client to stop.
@@ -119,6 +122,20 @@ scenario_kit_broken_clients() {
         'the client did not call OLXR_AudioCallbackStart within 1000 ms of AUDIO_CMD_RESTART, before buffer 47$'
     expect_client_fails no-register client_logged_in \
         'no stream ran: the client logged in but never registered its callback$'
+    expect_eq "no-register: the verdict while the client was logged in" "result: running" \
+        "$(tail -n 1 "$OUT/summary-while-logged-in.txt" 2>/dev/null)"
+}
+
+# The verdict's other reasons, with the faithful stand-in client: a stream
+# that ran without a buffer, a setting it could not read, and the mixer's
+# return never answered by a client that does not poll.
+scenario_kit_verdict_reasons() {
+    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1
+    MIXER_SIM_DURATION=0 expect_client_fails none stream_complete 'a stream ran but no buffer came back checked$'
+    MIXER_SIM_EXPECT=tone:x:-6 expect_client_fails none stream_complete \
+        'a setting could not be read: MIXER_SIM_EXPECT=tone:x:-6$'
+    MIXER_SIM_TIMELINE="stop@0.5/300" MIXER_SIM_START_WAIT_MS=1000 expect_client_fails none verdict_failed \
+        "the client did not call OLXR_AudioCallbackStart within 1000 ms of the mixer's return, before buffer 47$"
 }
 
 # --- the smallest client through the kit ---------------------------------------
@@ -201,6 +218,16 @@ before-buffer 282 close" "$(summary_lines event)"
     run_client stream_complete 30 "$OUT/client-program.log" "$SMALLEST_CLIENT"
     expect_verdict fail "violations, the first in buffer 0 channel 2 .*; no buffer carried the expected tone$"
     expect_eq "the verdict command on a fail" "result: fail exit 1" "$(verdict_command "$(windows_path "$OUT")")"
+
+    # The stated tolerances at their edges: a level 0.1 dB off and a
+    # frequency 0.02 Hz off fail, 0.04 dB and 0.005 Hz pass.
+    local expect
+    for expect in tone:440:-12.1 tone:440.02:-12; do
+        MIXER_SIM_EXPECT=$expect run_client stream_complete 30 "$OUT/client-$expect.log" "$SMALLEST_CLIENT"
+        expect_verdict fail "violations, the first in buffer [01] channel 2 "
+    done
+    MIXER_SIM_EXPECT=tone:440.005:-12.04 run_client stream_complete 30 "$OUT/client-near.log" "$SMALLEST_CLIENT"
+    expect_verdict pass
 
     export MIXER_SIM_EXPECT=any
     run_client stream_complete 30 "$OUT/client-any.log" "$SMALLEST_CLIENT"
