@@ -2,9 +2,13 @@
 // library is loaded. Loader thread.
 #include "sim_config.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "audio/tone.h"
+#include "panel/strip_layout.h"
 
 namespace {
 
@@ -20,6 +24,8 @@ constexpr EventName EVENT_NAMES[] = {
 };
 
 constexpr int32_t DEFAULT_STOP_HOLD_MS = 3000;
+constexpr int32_t DEFAULT_WATCHDOG_PERIODS = 100;
+constexpr int32_t DEFAULT_START_WAIT_MS = 5000;
 
 void CopyText(char* target, int32_t targetSize, const char* text) {
     std::snprintf(target, static_cast<size_t>(targetSize), "%s", text);
@@ -80,6 +86,14 @@ void ReadWavChannels(SimConfig* config) {
     config->firstWavChannel = static_cast<int32_t>(first);
 }
 
+void ReadExpectation(SimConfig* config) {
+    config->expect = ProgramExpectation();
+    const char* text = std::getenv("MIXER_SIM_EXPECT");
+    if (text != nullptr && text[0] != '\0' && ParseExpectation(text, &config->expect) != 0) {
+        NoteError(config, "MIXER_SIM_EXPECT", text);
+    }
+}
+
 // One word of the timeline: NAME@SECONDS, then :VALUE for the events that need
 // one, and for stop an optional /HOLD_MS.
 int32_t ParseEvent(const char* word, SimEvent* event) {
@@ -127,14 +141,41 @@ int32_t ParseEvent(const char* word, SimEvent* event) {
 }  // namespace
 
 int32_t DefaultChannelCount(int32_t mixerType) {
-    switch (mixerType) {
-    case 1:
-        return 2 * 2 + 8;
-    case 3:
-        return 5 * 2 + 3 * 8;
-    default:
-        return 3 * 2 + 2 * 8;
+    if (mixerType < 1 || mixerType > KNOWN_MIXER_TYPES) {
+        mixerType = SIM_DEFAULT_MIXER_TYPE;
     }
+    return KNOWN_LAYOUTS[mixerType - 1]->inputChannels;
+}
+
+SimExpectation ProgramExpectation() {
+    return SimExpectation{SIM_EXPECT_PROGRAM, static_cast<double>(TONE_FREQUENCY_HZ),
+                          20.0 * std::log10(static_cast<double>(TONE_GAIN))};
+}
+
+int32_t ParseExpectation(const char* text, SimExpectation* expect) {
+    if (std::strcmp(text, "program") == 0) {
+        *expect = ProgramExpectation();
+        return 0;
+    }
+    if (std::strcmp(text, "any") == 0) {
+        *expect = SimExpectation{SIM_EXPECT_ANY, 0.0, 0.0};
+        return 0;
+    }
+    if (std::strncmp(text, "tone:", 5) != 0) {
+        return -1;
+    }
+    char* end = nullptr;
+    const double frequency = std::strtod(text + 5, &end);
+    if (end == text + 5 || *end != ':' || !(frequency > 0.0) || !std::isfinite(frequency)) {
+        return -1;
+    }
+    const char* levelText = end + 1;
+    const double level = std::strtod(levelText, &end);
+    if (end == levelText || *end != '\0' || !std::isfinite(level)) {
+        return -1;
+    }
+    *expect = SimExpectation{SIM_EXPECT_TONE, frequency, level};
+    return 0;
 }
 
 int32_t ParseTimeline(SimConfig* config, const char* timeline) {
@@ -154,7 +195,7 @@ int32_t ParseTimeline(SimConfig* config, const char* timeline) {
 
 void ReadSimConfig(SimConfig* config, const char* libraryDirectory) {
     *config = SimConfig{};
-    config->mixerType = ReadInteger(config, "MIXER_SIM_TYPE", 2);
+    config->mixerType = ReadInteger(config, "MIXER_SIM_TYPE", SIM_DEFAULT_MIXER_TYPE);
     config->sampleRate = ReadInteger(config, "MIXER_SIM_RATE", 48000);
     config->blockSize = ReadInteger(config, "MIXER_SIM_BLOCK", 512);
     config->channelCount = ReadInteger(config, "MIXER_SIM_CHANNELS", DefaultChannelCount(config->mixerType));
@@ -167,6 +208,9 @@ void ReadSimConfig(SimConfig* config, const char* libraryDirectory) {
     const char* owner = std::getenv("MIXER_SIM_INSERT_OWNER");
     CopyText(config->insertOwner, sizeof config->insertOwner, owner != nullptr ? owner : "");
     ReadWavChannels(config);
+    ReadExpectation(config);
+    config->watchdogPeriods = ReadInteger(config, "MIXER_SIM_WATCHDOG_PERIODS", DEFAULT_WATCHDOG_PERIODS);
+    config->startWaitMs = ReadInteger(config, "MIXER_SIM_START_WAIT_MS", DEFAULT_START_WAIT_MS);
     const char* directory = std::getenv("MIXER_SIM_OUTPUT_DIR");
     CopyText(config->outputDirectory, sizeof config->outputDirectory,
              directory != nullptr && directory[0] != '\0' ? directory : libraryDirectory);
@@ -174,5 +218,11 @@ void ReadSimConfig(SimConfig* config, const char* libraryDirectory) {
     ParseTimeline(config, timeline != nullptr ? timeline : "");
     if (config->sampleRate <= 0 || config->blockSize <= 0 || config->channelCount < 0 || config->channelCount > 128) {
         NoteError(config, "rate/block/channels", "out of range");
+    }
+    if (config->watchdogPeriods <= 0 || config->startWaitMs <= 0) {
+        NoteError(config, "watchdog/start-wait", "out of range");
+    }
+    if (config->expect.kind == SIM_EXPECT_TONE && !(2.0 * config->expect.frequencyHz < config->sampleRate)) {
+        NoteError(config, "MIXER_SIM_EXPECT", "a frequency at or above half the sample rate");
     }
 }

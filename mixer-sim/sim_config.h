@@ -24,6 +24,19 @@ struct SimEvent {
     int32_t holdMs;
 };
 
+// What the simulator holds the pair that the client writes to (MIXER_SIM_EXPECT).
+enum SimExpectKind {
+    SIM_EXPECT_PROGRAM,  // the program's own tone, from audio/tone.h, to the bit (or one ulp of its table)
+    SIM_EXPECT_TONE,     // a sine of a given frequency and peak level, within the stated tolerances
+    SIM_EXPECT_ANY,      // any signal: only the channels that pass through are checked
+};
+
+struct SimExpectation {
+    SimExpectKind kind;
+    double frequencyHz;  // program and tone
+    double levelDb;      // the peak in dB of full scale (1.0); program and tone
+};
+
 enum SimWavChannels {
     SIM_WAV_TONE,  // two channels: whichever pair carried the tone, per buffer
     SIM_WAV_ALL,   // every output channel of the first stream's width
@@ -45,14 +58,27 @@ struct SimConfig {
     SimWavChannels wavChannels;
     int32_t firstWavChannel;
     char outputDirectory[SIM_PATH_SIZE];
+    SimExpectation expect;
+    int32_t watchdogPeriods;  // a callback that takes longer than this many buffer periods has hung
+    int32_t startWaitMs;      // the longest wait for OLXR_AudioCallbackStart after a restart or the mixer's return
     int32_t eventCount;
     SimEvent events[SIM_MAX_EVENTS];
     char configError[SIM_PATH_SIZE];  // a setting that could not be read; empty when all were
 };
 
-// Channels of the input stage of each known mixer type: two per hardware input
-// strip, eight per virtual one.
+// The type the simulator reports unless MIXER_SIM_TYPE says otherwise.
+constexpr int32_t SIM_DEFAULT_MIXER_TYPE = 2;
+
+// Channels of the input stage of a mixer type, as its strip layout ends
+// (panel/strip_layout.h); a type without a layout gets the default type's.
 int32_t DefaultChannelCount(int32_t mixerType);
+
+// The program's tone as an expectation: TONE_FREQUENCY_HZ at TONE_GAIN.
+SimExpectation ProgramExpectation();
+
+// Reads "program", "any" or "tone:FREQUENCY_HZ:LEVEL_DB" (a frequency above 0,
+// a level in dB of full scale); returns 0, or -1 and leaves expect unchanged.
+int32_t ParseExpectation(const char* text, SimExpectation* expect);
 
 // Fills config from the MIXER_SIM_* variables; outputs go next to the library
 // (libraryDirectory) unless MIXER_SIM_OUTPUT_DIR says otherwise.

@@ -31,6 +31,17 @@ int32_t Logged(const char* name, int32_t result) {
     return result;
 }
 
+// Before the first stream, nothing else writes the record: a client that
+// never gets as far still leaves one.
+void WriteSummaryBeforeStream(SimMixer* mixer) {
+    EnterCriticalSection(&mixer->lock);
+    const bool streaming = mixer->thread != nullptr;
+    LeaveCriticalSection(&mixer->lock);
+    if (!streaming) {
+        WriteSummary(mixer);
+    }
+}
+
 // Writes the configured owner into the client's name buffer as the library
 // would: zero-terminated when it fits, all 64 bytes and no terminator when not.
 void WriteOwnerName(char* clientName, const char* owner) {
@@ -58,6 +69,9 @@ void LoadMixer(HINSTANCE module) {
     LibraryDirectoryOf(module, mixer->libraryDirectory);
     ReadSimConfig(&mixer->config, mixer->libraryDirectory);
     InitializeCriticalSection(&mixer->lock);
+    InitializeCriticalSection(&mixer->summaryLock);
+    InitCallWatch(mixer);
+    InitListener(&mixer->listener, &mixer->config.expect, mixer->config.mixerType);
     mixer->running = true;
     mixer->dirty = mixer->config.dirtyAtLoad;
     mixer->state = "loaded";
@@ -77,13 +91,16 @@ void LoadMixer(HINSTANCE module) {
 }
 
 // At process end the stream thread, if the client never unregistered, is gone
-// already; the record is written as it was left.
+// already, unless it is the thread that ended the process; the record is
+// written as it was left.
 void UnloadMixer() {
     SimMixer* mixer = &g_mixer;
+    NoteProcessEnd(mixer);
     if (!mixer->unregistered) {
         mixer->state = mixer->thread != nullptr ? "process-ended-while-streaming" : "process-ended";
     }
     WriteSummary(mixer);
+    EndCallWatch(mixer);
     CloseWavFile(&mixer->wav);
     CloseSeamRecorder(&mixer->seams);
     if (TryEnterCriticalSection(&mixer->log.lock)) {
@@ -111,8 +128,12 @@ int32_t WINAPI OLXR_Login(void) {
     const int32_t result = g_mixer.config.loginResult;
     EnterCriticalSection(&g_mixer.lock);
     g_mixer.loggedIn = result >= 0;
+    g_mixer.everLoggedIn = g_mixer.everLoggedIn || result >= 0;
+    g_mixer.loginRefused = g_mixer.loginRefused || result < 0;
     LeaveCriticalSection(&g_mixer.lock);
-    return Logged("OLXR_Login", result);
+    Logged("OLXR_Login", result);
+    WriteSummaryBeforeStream(&g_mixer);
+    return result;
 }
 
 int32_t WINAPI OLXR_Logout(void) {
@@ -234,26 +255,35 @@ int32_t WINAPI OLXR_AudioCallbackRegister(int32_t mode, OLXR_AudioCallbackProc c
     }
     if (mixer->config.insertOwner[0] != '\0') {
         WriteOwnerName(clientName, mixer->config.insertOwner);
-        return Logged("OLXR_AudioCallbackRegister", SIM_RESULT_IN_USE);
+        EnterCriticalSection(&mixer->lock);
+        mixer->registrationRefused = true;
+        LeaveCriticalSection(&mixer->lock);
+        Logged("OLXR_AudioCallbackRegister", SIM_RESULT_IN_USE);
+        WriteSummaryBeforeStream(mixer);
+        return SIM_RESULT_IN_USE;
     }
     EnterCriticalSection(&mixer->lock);
     mixer->callback = callback;
     mixer->user = user;
     mixer->registered = true;
+    mixer->everRegistered = true;
     LeaveCriticalSection(&mixer->lock);
-    return Logged("OLXR_AudioCallbackRegister", SIM_RESULT_OK);
+    Logged("OLXR_AudioCallbackRegister", SIM_RESULT_OK);
+    WriteSummaryBeforeStream(mixer);
+    return SIM_RESULT_OK;
 }
 
 // One stream per client: a start while the stream plays changes nothing; a start
 // while the stream waits for one (first start, after a restart request, after
-// the mixer came back) lets it go on.
+// the mixer came back) lets it go on. A stream given up by the watchdog stays
+// given up: its thread may still be inside the callback.
 int32_t WINAPI OLXR_AudioCallbackStart(void) {
     SimMixer* mixer = &g_mixer;
     EnterCriticalSection(&mixer->lock);
     ++mixer->startCalls;
     int32_t result = SIM_RESULT_OK;
     const char* effect = "stream already playing";
-    if (!mixer->registered || !mixer->loggedIn || !mixer->running) {
+    if (!mixer->registered || !mixer->loggedIn || !mixer->running || StreamAbandoned(mixer)) {
         result = SIM_RESULT_FAILED;
         effect = "refused";
     } else if (mixer->thread == nullptr) {

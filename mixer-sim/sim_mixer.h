@@ -9,6 +9,7 @@
 
 #include "host/remote_api.h"
 #include "sim_config.h"
+#include "sim_guard.h"
 #include "sim_listener.h"
 #include "sim_output.h"
 #include "sim_seams.h"
@@ -19,6 +20,11 @@ struct SimMixer {
     char libraryDirectory[SIM_PATH_SIZE];
 
     CRITICAL_SECTION lock;
+    bool everLoggedIn;
+    bool loginRefused;
+    bool everRegistered;
+    bool registrationRefused;  // the insert is held by MIXER_SIM_INSERT_OWNER
+    bool streamStarted;
     bool loggedIn;
     bool running;
     int32_t dirty;
@@ -33,6 +39,9 @@ struct SimMixer {
     HANDLE startEvent;  // auto-reset: one start lets the waiting stream go on
     HANDLE quitEvent;   // manual-reset: the stream thread ends
     HANDLE thread;
+
+    SimCallWatch watch;
+    CRITICAL_SECTION summaryLock;  // one summary written at a time, from whichever thread
 
     // Simulator audio thread only (and whoever joined it).
     SimListener listener;
@@ -54,7 +63,9 @@ extern SimMixer g_mixer;
 void StartStreamThread(SimMixer* mixer);
 void StopStreamThread(SimMixer* mixer);
 
-// Replaces summary.txt in the output directory with the current record.
+// Replaces summary.txt in the output directory with the current record and
+// its verdict. Any thread; from another than the stream thread only while that
+// thread is in the callback, or gone, or not yet made.
 void WriteSummary(SimMixer* mixer);
 
 void SetMixerState(SimMixer* mixer, const char* state);

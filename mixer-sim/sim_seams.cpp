@@ -8,12 +8,6 @@
 
 namespace {
 
-uint32_t BitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Infinities and NaNs of the test signal are written as NaN, which a plot leaves out.
 void WriteSample(FILE* file, float value) {
     if (std::isfinite(value)) {
@@ -24,19 +18,17 @@ void WriteSample(FILE* file, float value) {
 }
 
 // One line a sample: milliseconds from the move, the old pair's first channel,
-// the new pair's, the reference tone, and whether each channel carries exactly that tone.
-void WriteRows(FILE* file, const ReferenceTone* tone, const float* oldChannel, const float* newChannel,
-               int32_t sampleCount, int32_t firstPosition, int32_t firstSampleFromMove, int32_t sampleRate) {
+// the new pair's, the expected tone, and whether each channel carries that tone
+// (the program's to the bit, a client's own within its tolerance).
+void WriteRows(FILE* file, const SimListener* listener, const float* oldChannel, const float* newChannel,
+               int32_t sampleCount, const SimTonePoint* firstPoint, int32_t firstSampleFromMove, int32_t sampleRate) {
     for (int32_t k = 0; k < sampleCount; ++k) {
-        const uint32_t toneBits = ToneSampleBits(tone, (firstPosition + k) % tone->length);
-        float toneValue;
-        std::memcpy(&toneValue, &toneBits, sizeof toneValue);
         std::fprintf(file, "%.6f", 1000.0 * (firstSampleFromMove + k) / sampleRate);
         WriteSample(file, oldChannel[k]);
         WriteSample(file, newChannel[k]);
-        WriteSample(file, toneValue);
-        std::fprintf(file, " %d %d\n", BitsOf(oldChannel[k]) == toneBits ? 1 : 0,
-                     BitsOf(newChannel[k]) == toneBits ? 1 : 0);
+        WriteSample(file, ExpectedToneSample(listener, firstPoint, k));
+        std::fprintf(file, " %d %d\n", IsExpectedToneSample(listener, firstPoint, k, oldChannel[k]) ? 1 : 0,
+                     IsExpectedToneSample(listener, firstPoint, k, newChannel[k]) ? 1 : 0);
     }
 }
 
@@ -48,18 +40,18 @@ bool ToneMovedWith(const SimSeamRecorder* recorder, const AudioBuffer* buffer, S
 }
 
 void WriteSeam(SimSeamRecorder* recorder, const SimListener* listener, const AudioBuffer* buffer, int32_t pair,
-               int32_t positionBefore, int32_t sampleRate) {
+               const SimTonePoint* pointBefore, int32_t sampleRate) {
     const int32_t oldPair = recorder->previousPair;
     const int32_t samples = buffer->sampleCount;
     std::fprintf(recorder->file, "# seam %d: the tone moved from channels %d,%d to %d,%d with buffer %lld at %d Hz\n",
                  recorder->seamsWritten, oldPair, oldPair + 1, pair, pair + 1,
                  static_cast<long long>(listener->buffersChecked - 1), sampleRate);
     std::fputs("# ms old new tone old-is-tone new-is-tone\n", recorder->file);
-    WriteRows(recorder->file, &listener->tone, recorder->previous + static_cast<size_t>(oldPair) * samples,
-              recorder->previous + static_cast<size_t>(pair) * samples, samples, recorder->previousPosition, -samples,
+    WriteRows(recorder->file, listener, recorder->previous + static_cast<size_t>(oldPair) * samples,
+              recorder->previous + static_cast<size_t>(pair) * samples, samples, &recorder->previousPoint, -samples,
               sampleRate);
-    WriteRows(recorder->file, &listener->tone, buffer->outputs[oldPair], buffer->outputs[pair], samples, positionBefore,
-              0, sampleRate);
+    WriteRows(recorder->file, listener, buffer->outputs[oldPair], buffer->outputs[pair], samples, pointBefore, 0,
+              sampleRate);
     std::fputs("\n\n", recorder->file);
     std::fflush(recorder->file);
     ++recorder->seamsWritten;
@@ -67,7 +59,7 @@ void WriteSeam(SimSeamRecorder* recorder, const SimListener* listener, const Aud
 }
 
 void KeepAsPrevious(SimSeamRecorder* recorder, const AudioBuffer* buffer, SimBufferKind kind, int32_t pair,
-                    int32_t positionBefore, int32_t eventsBefore) {
+                    const SimTonePoint* pointBefore, int32_t eventsBefore) {
     const int32_t needed = buffer->channelCount * buffer->sampleCount;
     if (needed > recorder->previousCapacity) {
         std::free(recorder->previous);
@@ -86,7 +78,7 @@ void KeepAsPrevious(SimSeamRecorder* recorder, const AudioBuffer* buffer, SimBuf
     recorder->previousSamples = buffer->sampleCount;
     recorder->previousKind = kind;
     recorder->previousPair = pair;
-    recorder->previousPosition = positionBefore;
+    recorder->previousPoint = *pointBefore;
     recorder->previousEvents = eventsBefore;
 }
 
@@ -102,15 +94,15 @@ void OpenSeamRecorder(SimSeamRecorder* recorder, const char* path, int32_t seamL
 }
 
 void RecordSeam(SimSeamRecorder* recorder, const SimListener* listener, const AudioBuffer* buffer, SimBufferKind kind,
-                int32_t positionBefore, int32_t eventsBefore, int32_t sampleRate) {
+                const SimTonePoint* pointBefore, int32_t eventsBefore, int32_t sampleRate) {
     if (recorder->seamsLeft <= 0) {
         return;
     }
     const int32_t pair = listener->lastPair;
     if (ToneMovedWith(recorder, buffer, kind, pair, eventsBefore)) {
-        WriteSeam(recorder, listener, buffer, pair, positionBefore, sampleRate);
+        WriteSeam(recorder, listener, buffer, pair, pointBefore, sampleRate);
     }
-    KeepAsPrevious(recorder, buffer, kind, pair, positionBefore, eventsBefore);
+    KeepAsPrevious(recorder, buffer, kind, pair, pointBefore, eventsBefore);
 }
 
 void CloseSeamRecorder(SimSeamRecorder* recorder) {

@@ -1,7 +1,7 @@
 // The outputs on both sides of each move of the tone from one pair of channels
 // to another, for a close look at the seam: the old pair's and the new pair's
 // first channels over the buffer before the move and the buffer after it, beside
-// the reference tone. Simulator audio thread.
+// the expected tone. Simulator audio thread.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +21,17 @@ struct SimSeamRecorder {
     int32_t previousSamples;
     SimBufferKind previousKind;
     int32_t previousPair;
-    int32_t previousPosition;  // of the reference tone at the buffer's first sample
-    int32_t previousEvents;    // stream events noted before the buffer
+    SimTonePoint previousPoint;  // of the expected tone at the buffer's first sample
+    int32_t previousEvents;      // stream events noted before the buffer
 };
 
 // Records at most seamLimit seams into the file at path; 0 records nothing.
 void OpenSeamRecorder(SimSeamRecorder* recorder, const char* path, int32_t seamLimit);
 
-// After the listener has checked a buffer; positionBefore is the reference
-// tone's position at the buffer's first sample and eventsBefore the count of
-// stream events noted before it. Writes a seam when the tone moved with it.
+// After the listener has checked a buffer; pointBefore is the expected tone's
+// place at the buffer's first sample and eventsBefore the count of stream
+// events noted before it. Writes a seam when the tone moved with it.
 void RecordSeam(SimSeamRecorder* recorder, const SimListener* listener, const AudioBuffer* buffer, SimBufferKind kind,
-                int32_t positionBefore, int32_t eventsBefore, int32_t sampleRate);
+                const SimTonePoint* pointBefore, int32_t eventsBefore, int32_t sampleRate);
 
 void CloseSeamRecorder(SimSeamRecorder* recorder);

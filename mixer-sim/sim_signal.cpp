@@ -2,16 +2,26 @@
 // Simulator audio thread.
 #include "sim_signal.h"
 
+#include <float.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/tone.h"
+
 namespace {
 
-constexpr int64_t TONE_HZ = 220;
-constexpr double HALF_PI = 1.5707963267948966;
-constexpr float TONE_GAIN = 0.1f;
 constexpr int32_t SPECIAL_PERIOD = 61;
+
+// The widest floating type: long double is the x87's 80-bit format with GCC
+// and clang on i686, and the same as double with MSVC.
+using WideReal = long double;
+constexpr WideReal QUARTER_PI = 0.785398163397448309615660845819875721L;
+
+// A whole number of hertz: the program's one-second table holds whole cycles.
+static_assert(TONE_FREQUENCY_HZ == static_cast<float>(static_cast<int64_t>(TONE_FREQUENCY_HZ)),
+              "the reference steps the tone's phase in whole cycles per second");
 
 uint32_t FloatBits(float value) {
     uint32_t bits;
@@ -26,6 +36,34 @@ uint32_t Mix(uint64_t value) {
     value *= 0xC4CEB9FE1A85EC53ull;
     value ^= value >> 33;
     return static_cast<uint32_t>(value);
+}
+
+// The sine of phase / rate of a cycle. Its eighth of a cycle, found in
+// integers, leaves an angle of at most pi/4 from the nearest axis, where the
+// sine and the cosine keep full precision: 8 * phase = octant * rate + rest.
+float SineOfExactPhase(int64_t phase, int64_t rate) {
+    const int64_t octant = 8 * phase / rate;
+    const int64_t rest = 8 * phase % rate;
+    // The angle past the octant's start, or short of its end in the odd octants.
+    const int64_t steps = octant % 2 == 0 ? rest : rate - rest;
+    if (steps == 0 && octant % 4 == 0) {
+        return 0.0f;  // a multiple of half a cycle: exactly 0, taken as +0
+    }
+    const WideReal angle = QUARTER_PI * static_cast<WideReal>(steps) / static_cast<WideReal>(rate);
+    // Octants 0 and 3 lie pi/4 either side of the sine axis' 0 or pi: the
+    // sine of the angle; 1 and 2 either side of pi/2: its cosine. The second
+    // half cycle is the first negated.
+    const int64_t inHalf = octant % 4;
+    const WideReal magnitude = inHalf == 0 || inHalf == 3 ? std::sin(angle) : std::cos(angle);
+    const float value = static_cast<float>(magnitude);
+    return octant < 4 ? value : -value;
+}
+
+// TONE_GAIN times an entry: two floats multiply exactly in double, and one
+// rounding to float then gives the correctly rounded product whatever the
+// compiler's float mode.
+uint32_t ScaledBits(float entry) {
+    return FloatBits(static_cast<float>(static_cast<double>(TONE_GAIN) * static_cast<double>(entry)));
 }
 
 }  // namespace
@@ -69,29 +107,21 @@ int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate) {
         return -1;
     }
     tone->length = sampleRate;
-    // The phase of entry i is (220 * i mod R) / R of a cycle, stepped exactly in
-    // integers; its sine is taken in the first quadrant, as 4 * phase quarter
-    // steps of pi / (2R), mirrored there and signed by the half cycle.
+    // Windows starts a thread with the x87 rounding to a 53-bit mantissa; the
+    // extended sines need all 64 bits, and the thread gets its own mode back.
+    const unsigned int savedPrecision = _control87(0, 0) & _MCW_PC;
+    _control87(_PC_64, _MCW_PC);
     const int64_t rate = sampleRate;
-    const int64_t advance = TONE_HZ % rate;
-    int64_t phase = 0;
+    const int64_t cycles = static_cast<int64_t>(TONE_FREQUENCY_HZ) % rate;
+    int64_t phase = 0;  // of entry i, in 1/rate of a cycle: cycles * i mod rate
     for (int32_t i = 0; i < sampleRate; ++i) {
-        int64_t quarterSteps = 4 * phase;
-        const bool secondHalf = quarterSteps >= 2 * rate;
-        if (secondHalf) {
-            quarterSteps -= 2 * rate;
-        }
-        if (quarterSteps > rate) {
-            quarterSteps = 2 * rate - quarterSteps;
-        }
-        const float value =
-            static_cast<float>(std::sin(static_cast<double>(quarterSteps) * HALF_PI / static_cast<double>(rate)));
-        tone->table[i] = quarterSteps == 0 ? 0.0f : secondHalf ? -value : value;
-        phase += advance;
+        tone->table[i] = SineOfExactPhase(phase, rate);
+        phase += cycles;
         if (phase >= rate) {
             phase -= rate;
         }
     }
+    _control87(savedPrecision, _MCW_PC);
     return 0;
 }
 
@@ -102,8 +132,18 @@ void FreeReferenceTone(ReferenceTone* tone) {
 }
 
 uint32_t ToneSampleBits(const ReferenceTone* tone, int32_t position) {
-    // Two floats multiply exactly in double; one rounding to float then gives
-    // the correctly rounded float product whatever the compiler's float mode.
-    const double product = static_cast<double>(TONE_GAIN) * static_cast<double>(tone->table[position]);
-    return FloatBits(static_cast<float>(product));
+    return ScaledBits(tone->table[position]);
+}
+
+SimToneMatch MatchToneSample(const ReferenceTone* tone, int32_t position, uint32_t bits) {
+    const float entry = tone->table[position];
+    if (bits == ScaledBits(entry)) {
+        return SIM_TONE_EXACT;
+    }
+    if (entry == 0.0f) {
+        return SIM_TONE_MISS;
+    }
+    const bool oneStepAway =
+        bits == ScaledBits(std::nextafter(entry, 2.0f)) || bits == ScaledBits(std::nextafter(entry, -2.0f));
+    return oneStepAway ? SIM_TONE_ONE_ULP : SIM_TONE_MISS;
 }

@@ -1,6 +1,6 @@
 // What the simulated mixer feeds in and what it expects back: the test signal of
-// every input channel, the marker left in untouched outputs, and the reference
-// tone. Simulator audio thread.
+// every input channel, the marker left in untouched outputs, and the program's
+// tone, worked out here on its own terms. Simulator audio thread.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,13 @@ uint32_t InputSampleBits(int32_t channel, int64_t sampleIndex);
 // negative signalling NaN that neither the input signal nor the tone contains.
 uint32_t UntouchedSampleBits(int32_t channel, int32_t sampleInBuffer);
 
-// One second of the tone at sampleRate, built here on its own terms: entry i
-// is the sine of its exact phase, (220 * i mod rate) / rate of a cycle, taken
-// in double from the first quadrant, rounded to float; the zeros are +0.
+// One second of the program's tone (TONE_FREQUENCY_HZ of audio/tone.h) at
+// sampleRate: entry i is the sine of its exact phase, (frequency * i mod rate) /
+// rate of a cycle, correctly rounded to float. The phase is reduced in
+// integers to an eighth of a cycle, whose sine or cosine is taken in the
+// widest floating type the compiler has (the x87's 64-bit mantissa with GCC and
+// clang on i686), so the float is right but for a value within about 2^-40 of
+// a rounding boundary. The zeros are +0.
 struct ReferenceTone {
     float* table;
     int32_t length;
@@ -27,6 +31,18 @@ struct ReferenceTone {
 int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate);
 void FreeReferenceTone(ReferenceTone* tone);
 
-// The sample the client must write at table position: 0.1f times the entry,
-// the product rounded once to float.
+// The sample the program must write at a table position: TONE_GAIN times the
+// entry, the product rounded once to float.
 uint32_t ToneSampleBits(const ReferenceTone* tone, int32_t position);
+
+enum SimToneMatch {
+    SIM_TONE_EXACT,    // the sample from the correctly rounded entry
+    SIM_TONE_ONE_ULP,  // the sample from an entry one float step beside it
+    SIM_TONE_MISS,
+};
+
+// Whether bits are the program's sample at the position. The program promises
+// each table entry within one float ulp of the correctly rounded sine, so the
+// sample may come from an entry one step above or below the reference's; where
+// the exact sine is 0 it must be +0.
+SimToneMatch MatchToneSample(const ReferenceTone* tone, int32_t position, uint32_t bits);

@@ -1,7 +1,6 @@
 // The simulated mixer's audio stream: opens, feeds and closes the client's
-// callback as the library side of the protocol, follows the timeline, and
-// writes the summary. Simulator audio thread, started and joined from the
-// client's window thread.
+// callback as the library side of the protocol and follows the timeline.
+// Simulator audio thread, started and joined from the client's window thread.
 #include <cinttypes>
 #include <cstring>
 #include <vector>
@@ -11,6 +10,7 @@
 namespace {
 
 constexpr int32_t SUMMARY_EVERY_BUFFERS = 64;
+constexpr DWORD STOP_POLL_MS = 20;
 // Stream time is a sum of buffer lengths; a time on the timeline counts as
 // reached when the sum is within rounding of it, so "2 s" at 128-sample blocks
 // is the boundary at 96000 samples, not the one after.
@@ -31,10 +31,6 @@ struct Pacing {
 
 bool QuitRequested(SimMixer* mixer) {
     return WaitForSingleObject(mixer->quitEvent, 0) == WAIT_OBJECT_0;
-}
-
-int32_t CallClient(SimMixer* mixer, int32_t command, void* data) {
-    return mixer->callback(mixer->user, command, data, 0);
 }
 
 void ResetPacing(Pacing* pacing) {
@@ -106,7 +102,8 @@ void AppendToWav(SimMixer* mixer, const StreamBuffers* buffers, SimBufferKind ki
     if (mixer->config.wavChannels == SIM_WAV_PAIR) {
         first = mixer->config.firstWavChannel;
     } else if (mixer->config.wavChannels == SIM_WAV_TONE) {
-        first = kind == SIM_BUFFER_TONE || kind == SIM_BUFFER_SILENCE ? mixer->listener.lastPair : -count;
+        const bool paired = kind == SIM_BUFFER_TONE || kind == SIM_BUFFER_SILENCE || kind == SIM_BUFFER_WRITTEN;
+        first = paired ? mixer->listener.lastPair : -count;
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t channel = first + i;
@@ -117,7 +114,8 @@ void AppendToWav(SimMixer* mixer, const StreamBuffers* buffers, SimBufferKind ki
     AppendWavFrames(&mixer->wav, channels, mixer->blockSize);
 }
 
-void SendOpen(SimMixer* mixer) {
+// Each returns false when the stream was given up during the call.
+bool SendOpen(SimMixer* mixer) {
     AudioInfo info{};
     info.sampleRate = mixer->sampleRate;
     ++mixer->streamOpens;
@@ -125,30 +123,37 @@ void SendOpen(SimMixer* mixer) {
     std::snprintf(note, sizeof note, "open %d", mixer->sampleRate);
     ListenNote(&mixer->listener, note);
     LogCall(&mixer->log, "callback AUDIO_CMD_OPEN sampleRate=%d", mixer->sampleRate);
-    const int32_t result = CallClient(mixer, AUDIO_CMD_OPEN, &info);
-    LogCall(&mixer->log, "callback AUDIO_CMD_OPEN -> %d", result);
+    if (!CallClient(mixer, AUDIO_CMD_OPEN, &info, mixer->listener.buffersChecked)) {
+        return false;
+    }
     ListenStreamOpened(&mixer->listener, mixer->sampleRate);
     mixer->streamOpen = true;
     OpenWavOnFirstStream(mixer);
+    return true;
 }
 
-void SendClose(SimMixer* mixer) {
+bool SendClose(SimMixer* mixer) {
     ListenNote(&mixer->listener, "close");
     LogCall(&mixer->log, "callback AUDIO_CMD_CLOSE");
-    CallClient(mixer, AUDIO_CMD_CLOSE, nullptr);
+    if (!CallClient(mixer, AUDIO_CMD_CLOSE, nullptr, mixer->listener.buffersChecked)) {
+        return false;
+    }
     ListenStreamClosed(&mixer->listener);
     mixer->streamOpen = false;
     FinishWavFile(&mixer->wav);
+    return true;
 }
 
-void SendInput(SimMixer* mixer, StreamBuffers* buffers) {
+bool SendInput(SimMixer* mixer, StreamBuffers* buffers) {
     FillBuffers(mixer, buffers);
-    CallClient(mixer, AUDIO_CMD_INPUT, &buffers->record);
-    const int32_t positionBefore = mixer->listener.tonePosition;
+    if (!CallClient(mixer, AUDIO_CMD_INPUT, &buffers->record, mixer->listener.buffersChecked)) {
+        return false;
+    }
+    const SimTonePoint pointBefore = mixer->listener.next;
     const int32_t eventsBefore = mixer->listener.streamEventCount;
-    const SimBufferKind kind = ListenToBuffer(&mixer->listener, &buffers->record, mixer->inputSample);
-    RecordSeam(&mixer->seams, &mixer->listener, &buffers->record, kind, positionBefore, eventsBefore,
-               mixer->sampleRate);
+    const SimBufferKind kind =
+        ListenToBuffer(&mixer->listener, &buffers->record, mixer->inputSample, mixer->streamSeconds);
+    RecordSeam(&mixer->seams, &mixer->listener, &buffers->record, kind, &pointBefore, eventsBefore, mixer->sampleRate);
     if (mixer->wav.file != nullptr) {
         AppendToWav(mixer, buffers, kind);
     }
@@ -156,6 +161,7 @@ void SendInput(SimMixer* mixer, StreamBuffers* buffers) {
     if (mixer->listener.buffersChecked % SUMMARY_EVERY_BUFFERS == 0) {
         WriteSummary(mixer);
     }
+    return true;
 }
 
 // Arms the wait for the client's next OLXR_AudioCallbackStart; a start that came
@@ -167,10 +173,20 @@ void ExpectStart(SimMixer* mixer) {
     LeaveCriticalSection(&mixer->lock);
 }
 
-bool AwaitStart(SimMixer* mixer, Pacing* pacing) {
+// Waits for the client's start; a wait that the client must answer (after a
+// restart request, after the mixer's return: what) is a fault once it has
+// lasted the configured time, and goes on. Returns false when the stream must end.
+bool AwaitStart(SimMixer* mixer, Pacing* pacing, const char* what) {
     SetMixerState(mixer, "waiting-start");
     HANDLE handles[2] = {mixer->quitEvent, mixer->startEvent};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    const DWORD timeout = what != nullptr ? static_cast<DWORD>(mixer->config.startWaitMs) : INFINITE;
+    DWORD woken = WaitForMultipleObjects(2, handles, FALSE, timeout);
+    if (woken == WAIT_TIMEOUT) {
+        RecordFault(mixer, "the client did not call OLXR_AudioCallbackStart within %d ms of %s, before buffer %" PRId64,
+                    mixer->config.startWaitMs, what, mixer->listener.buffersChecked);
+        woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    }
+    if (woken == WAIT_OBJECT_0) {
         return false;
     }
     SetMixerState(mixer, "streaming");
@@ -207,7 +223,9 @@ bool HoldStop(SimMixer* mixer, const SimEvent* event) {
 }
 
 bool StopMixerFor(SimMixer* mixer, const SimEvent* event, Pacing* pacing) {
-    SendClose(mixer);
+    if (!SendClose(mixer)) {
+        return false;
+    }
     SetRunning(mixer, false);
     SetMixerState(mixer, "stopped");
     if (!HoldStop(mixer, event)) {
@@ -215,19 +233,15 @@ bool StopMixerFor(SimMixer* mixer, const SimEvent* event, Pacing* pacing) {
     }
     ExpectStart(mixer);
     SetRunning(mixer, true);
-    if (!AwaitStart(mixer, pacing)) {
-        return false;
-    }
-    SendOpen(mixer);
-    return true;
+    return AwaitStart(mixer, pacing, "the mixer's return") && SendOpen(mixer);
 }
 
 bool RequestRestart(SimMixer* mixer, Pacing* pacing) {
     ExpectStart(mixer);
     ListenNote(&mixer->listener, "restart");
     LogCall(&mixer->log, "callback AUDIO_CMD_RESTART");
-    CallClient(mixer, AUDIO_CMD_RESTART, nullptr);
-    return AwaitStart(mixer, pacing);
+    return CallClient(mixer, AUDIO_CMD_RESTART, nullptr, mixer->listener.buffersChecked) &&
+           AwaitStart(mixer, pacing, "AUDIO_CMD_RESTART");
 }
 
 // Returns false when the stream must end.
@@ -238,13 +252,11 @@ bool RunEvent(SimMixer* mixer, const SimEvent* event, StreamBuffers* buffers, Pa
     case SIM_EVENT_RESTART:
         return RequestRestart(mixer, pacing);
     case SIM_EVENT_REOPEN:
-        SendClose(mixer);
-        mixer->sampleRate = event->value;
-        if (!RequestRestart(mixer, pacing)) {
+        if (!SendClose(mixer)) {
             return false;
         }
-        SendOpen(mixer);
-        return true;
+        mixer->sampleRate = event->value;
+        return RequestRestart(mixer, pacing) && SendOpen(mixer);
     case SIM_EVENT_BLOCK:
         mixer->blockSize = event->value;
         SizeBuffers(mixer, buffers);
@@ -265,14 +277,13 @@ bool TakePauseRequest(SimMixer* mixer) {
     return requested;
 }
 
+// The client asked for the stop itself: its next start may take as long as it likes.
 bool PauseUntilStarted(SimMixer* mixer, Pacing* pacing) {
-    SendClose(mixer);
-    ExpectStart(mixer);
-    if (!AwaitStart(mixer, pacing)) {
+    if (!SendClose(mixer)) {
         return false;
     }
-    SendOpen(mixer);
-    return true;
+    ExpectStart(mixer);
+    return AwaitStart(mixer, pacing, nullptr) && SendOpen(mixer);
 }
 
 // Everything before the duration is reached; returns false when the client
@@ -289,7 +300,9 @@ bool PlayTimeline(SimMixer* mixer, StreamBuffers* buffers, Pacing* pacing) {
         if (TakePauseRequest(mixer) && !PauseUntilStarted(mixer, pacing)) {
             return false;
         }
-        SendInput(mixer, buffers);
+        if (!SendInput(mixer, buffers)) {
+            return false;
+        }
         const double bufferSeconds = static_cast<double>(mixer->blockSize) / mixer->sampleRate;
         mixer->streamSeconds += bufferSeconds;
         if (!Pace(mixer, pacing, bufferSeconds)) {
@@ -297,6 +310,14 @@ bool PlayTimeline(SimMixer* mixer, StreamBuffers* buffers, Pacing* pacing) {
         }
     }
     return true;
+}
+
+// Ends the stream as the client's unregistration asks: the close, unless the
+// stream was given up, when the client must hear no more.
+void EndStream(SimMixer* mixer) {
+    if (mixer->streamOpen && !StreamAbandoned(mixer)) {
+        SendClose(mixer);
+    }
 }
 
 DWORD WINAPI StreamMain(void* parameter) {
@@ -307,34 +328,21 @@ DWORD WINAPI StreamMain(void* parameter) {
     ResetPacing(&pacing);
     SetMixerState(mixer, "streaming");
     for (int32_t i = 0; i < mixer->config.buffersBeforeOpen && !QuitRequested(mixer); ++i) {
-        SendInput(mixer, &buffers);
+        if (!SendInput(mixer, &buffers)) {
+            return 0;
+        }
     }
-    SendOpen(mixer);
+    if (!SendOpen(mixer)) {
+        return 0;
+    }
     if (PlayTimeline(mixer, &buffers, &pacing)) {
         // The stream stays open, without buffers, until the client unregisters.
         SetMixerState(mixer, "complete");
         FinishWavFile(&mixer->wav);
         WaitForSingleObject(mixer->quitEvent, INFINITE);
     }
-    if (mixer->streamOpen) {
-        SendClose(mixer);
-    }
+    EndStream(mixer);
     return 0;
-}
-
-void WriteMixerFacts(SimMixer* mixer, FILE* file) {
-    EnterCriticalSection(&mixer->lock);
-    std::fprintf(file, "state: %s\n", mixer->state);
-    std::fprintf(file, "logged-in: %d\nrunning: %d\nregistered: %d\nstart-calls: %d\n", mixer->loggedIn ? 1 : 0,
-                 mixer->running ? 1 : 0, mixer->registered ? 1 : 0, mixer->startCalls);
-    LeaveCriticalSection(&mixer->lock);
-    std::fprintf(file, "mixer-type: %d\nsample-rate: %d\nblock-size: %d\nchannels: %d\n", mixer->config.mixerType,
-                 mixer->sampleRate, mixer->blockSize, mixer->channelCount);
-    std::fprintf(file, "stream-opens: %d\nstream-seconds: %.6f\nwav-frames: %" PRId64 "\n", mixer->streamOpens,
-                 mixer->streamSeconds, mixer->wav.framesWritten);
-    if (mixer->config.configError[0] != '\0') {
-        std::fprintf(file, "config-error: %s\n", mixer->config.configError);
-    }
 }
 
 }  // namespace
@@ -347,34 +355,29 @@ void SetMixerState(SimMixer* mixer, const char* state) {
     WriteSummary(mixer);
 }
 
-void WriteSummary(SimMixer* mixer) {
-    char path[SIM_PATH_SIZE + 32];
-    char temporary[SIM_PATH_SIZE + 32];
-    std::snprintf(path, sizeof path, "%s\\summary.txt", mixer->config.outputDirectory);
-    std::snprintf(temporary, sizeof temporary, "%s\\summary.tmp", mixer->config.outputDirectory);
-    FILE* file = std::fopen(temporary, "wb");
-    if (file == nullptr) {
-        return;
-    }
-    WriteMixerFacts(mixer, file);
-    WriteListenerReport(&mixer->listener, file);
-    std::fclose(file);
-    // Readers poll this file while the stream runs: they see the old record or
-    // the new one, never half of one.
-    MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
-}
-
+// Made suspended, so that the watch knows the thread before it calls the client.
 void StartStreamThread(SimMixer* mixer) {
     ResetEvent(mixer->quitEvent);
-    mixer->thread = CreateThread(nullptr, 0, StreamMain, mixer, 0, nullptr);
+    DWORD threadId = 0;
+    mixer->thread = CreateThread(nullptr, 0, StreamMain, mixer, CREATE_SUSPENDED, &threadId);
+    if (mixer->thread == nullptr) {
+        return;
+    }
+    mixer->streamStarted = true;
+    WatchStreamThread(mixer, mixer->thread, threadId);
+    ResumeThread(mixer->thread);
 }
 
+// Joins the stream thread, unless the watchdog gave it up inside the callback:
+// that thread is left to end by itself, should the callback ever return.
 void StopStreamThread(SimMixer* mixer) {
     if (mixer->thread == nullptr) {
         return;
     }
     SetEvent(mixer->quitEvent);
-    WaitForSingleObject(mixer->thread, INFINITE);
+    while (WaitForSingleObject(mixer->thread, STOP_POLL_MS) == WAIT_TIMEOUT && !StreamAbandoned(mixer)) {
+    }
+    StopWatching(mixer);
     CloseHandle(mixer->thread);
     mixer->thread = nullptr;
 }

@@ -621,7 +621,7 @@ check_panel() {  # file expectation("banner" or S/T/E per slot) [mixer-type]
 }
 
 # Closes the main window as the user would and checks the orderly end: exit
-# code 0, logout before unregistration, the stream closed.
+# code 0, logout before unregistration, the stream closed, the verdict pass.
 close_and_check() {
     probe close "$WINDOW_TITLE" >/dev/null
     wait_program 20
@@ -629,6 +629,20 @@ close_and_check() {
     expect_eq "logout comes before unregistration" "OLXR_Logout OLXR_AudioCallbackUnregister" \
         "$(call_order OLXR_Logout OLXR_AudioCallbackUnregister)"
     expect_eq "mixer record after the client left" unregistered "$(summary_value state)"
+    expect_verdict pass
+}
+
+# The simulated mixer's verdict, the summary's last line: "result: pass", or
+# "result: fail: " with its reasons, which the regex must find. A summary
+# that is missing or unreadable fails either way.
+expect_verdict() {  # pass | fail reason-regex
+    local result
+    result=$(tail -n 1 "$OUT/summary.txt" 2>/dev/null)
+    if [ "$1" = pass ]; then
+        expect_eq "the simulator's verdict" "result: pass" "$result"
+    else
+        expect_match "the simulator's verdict: fail, $2" "^result: fail: .*$2" "$result"
+    fi
 }
 
 # The tone's whole record: no violation, and the given segments exactly.

@@ -8,6 +8,8 @@ SOURCE_DIR=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build/windows}
 # shellcheck source=tests/system/lib.sh
 source "$SOURCE_DIR/tests/system/lib.sh"
+# shellcheck source=tests/system/kit.sh
+source "$SOURCE_DIR/tests/system/kit.sh"
 
 # A real-time stream that outlasts any scenario: the scenario ends it by
 # closing the program once it has seen what it needs.
@@ -730,44 +732,6 @@ scenario_install_entry_quoted() {
     wait_state complete 20
     check_segments "buffers 0-187 tone $(strip_pair 2 0)"
     close_and_check
-}
-
-# The simulator's own checks, with a stand-in client: the faithful client
-# passes with the tone on 0,1 across a restart; each mistake shows, as
-# violations or, for a tone on the wrong strip, in the segments.
-SIM_CLIENT=$BUILD_DIR/tests/system/sim_client.exe
-check_simulator_with() {  # fault expected-segments expected-violation-text
-    rm -f "$OUT/summary.txt" "$OUT/calls.log"
-    wine "$SIM_CLIENT" "$(windows_path "$SIM_LIBRARY")" "$1" >"$OUT/client-$1.log" 2>&1 </dev/null
-    cp "$OUT/summary.txt" "$OUT/summary-$1.txt" 2>/dev/null
-    if [ -z "$3" ]; then
-        expect_eq "$1: violations" 0 "$(summary_value violations)"
-    else
-        expect_match "$1: violations counted" '^[1-9][0-9]*$' "$(summary_value violations)"
-        expect_match "$1: first violation" "$3" "$(summary_lines violation | head -1)"
-    fi
-    expect_eq "$1: segments" "$2" "$(summary_lines segment)"
-}
-
-scenario_simulator_checks() {
-    export MIXER_SIM_TYPE=2 MIXER_SIM_SPEED=0 MIXER_SIM_DURATION=1 MIXER_SIM_TIMELINE="restart@0.5"
-    check_simulator_with none "buffers 0-93 tone 0,1" ""
-    expect_eq "restart answered" "before-buffer 0 open 48000
-before-buffer 47 restart
-before-buffer 94 close" "$(summary_lines event)"
-    check_simulator_with wrong-pair "buffers 0-93 tone 2,3" ""
-    check_simulator_with one-channel "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
-    check_simulator_with float-copy "buffers 0-93 tone 0,1" "channel .*copy altered"
-    # At 48 kHz the tone repeats exactly every 2400 samples (220 cycles in 20
-    # periods of a second), so buffer 75, from sample 38400 = 16 x 2400 on, is
-    # the tone again when it starts at entry 0.
-    check_simulator_with phase-reset "buffers 0-0 tone 0,1
-buffers 1-74 broken
-buffers 75-75 tone 0,1
-buffers 76-93 broken" "^buffer 1 channel 0 sample 0 "
-    check_simulator_with skip-channel "buffers 0-93 tone 0,1" "^buffer 0 channel 21 .*left untouched"
-    check_simulator_with double-gain "buffers 0-93 broken" "^buffer 0 channel 0 .*neither a copy"
-    check_simulator_with no-output "buffers 0-93 broken" "^buffer 0 channel 0 .*left untouched"
 }
 
 # What Explorer's Properties and the loader read from the exe: the version
