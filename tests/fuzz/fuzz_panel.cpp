@@ -108,10 +108,10 @@ RECT ClientRectangle() {
     return client;
 }
 
-void CheckBox(const fake::DrawRecord& box, const RECT& rect, HBRUSH brush, const std::string& what) {
+void CheckBox(const fake::DrawRecord& box, const RECT& rect, HBRUSH brush, HPEN outline, const std::string& what) {
     Require(box.kind == fake::DrawKind::Rectangle, what + " is a rectangle");
     Require(SameRect(box.rect, rect), what + " at " + Text(rect) + ", not " + Text(box.rect));
-    Require(box.brush == brush && box.pen == g_app.view.frameTool.pen, what + " filled and outlined as its kind wants");
+    Require(box.brush == brush && box.pen == outline, what + " filled and outlined as its kind wants");
 }
 
 void CheckText(const fake::DrawRecord& text, const RECT& rect, const std::string& expected, const std::string& what) {
@@ -124,7 +124,7 @@ void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, c
     const RECT row = g_app.view.stripRowRect;
     if (model.layout == nullptr) {
         Require(drawn.size() >= first + 2, "the banner is drawn");
-        CheckBox(drawn[first], row, g_app.view.stripTool.brush, "the banner");
+        CheckBox(drawn[first], row, g_app.view.stripTool.brush, g_app.view.outlines.strip, "the banner");
         CheckText(drawn[first + 1], row, BANNER, "the banner");
         return;
     }
@@ -137,8 +137,9 @@ void CheckRowDrawing(const std::vector<fake::DrawRecord>& drawn, size_t first, c
         const HBRUSH brush = !strip          ? g_app.view.frameTool.brush
                              : i == selected ? g_app.view.selectedTool.brush
                                              : g_app.view.stripTool.brush;
+        const HPEN outline = strip ? g_app.view.outlines.strip : g_app.view.outlines.empty;
         const std::string what = "slot " + std::to_string(i);
-        CheckBox(drawn[first + 2 * i], rect, brush, what);
+        CheckBox(drawn[first + 2 * i], rect, brush, outline, what);
         CheckText(drawn[first + 2 * i + 1], rect, strip ? model.layout->labels[i] : "", what);
     }
 }
@@ -168,7 +169,8 @@ void Paint(const Model& model) {
     const std::vector<fake::DrawRecord> drawn = fake::Drawings();
     CheckRowDrawing(drawn, before, model);
     Require(drawn.size() >= 2 && SameRect(drawn[drawn.size() - 2].rect, status) &&
-                drawn[drawn.size() - 2].brush == g_app.view.frameTool.brush,
+                drawn[drawn.size() - 2].brush == g_app.view.frameTool.brush &&
+                drawn[drawn.size() - 2].pen == g_app.view.outlines.status,
             "the status box closes the paint");
 }
 

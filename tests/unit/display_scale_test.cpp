@@ -11,6 +11,7 @@
 
 #include "panel/display_scale.h"
 #include "panel/panel.h"
+#include "panel/panel_colors.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -329,11 +330,11 @@ std::string ColorName(COLORREF color) {
         const char* name;
     };
     const Named names[] = {
-        {RGB(5, 5, 30), "frame"},
-        {RGB(10, 120, 150), "strip"},
-        {RGB(100, 240, 240), "selected"},
-        {RGB(0, 0, 0), "black"},
-        {RGB(200, 200, 200), "grey"},
+        {OWN_PALETTE.frame, "frame"},
+        {OWN_PALETTE.strip, "strip"},
+        {OWN_PALETTE.selected, "selected"},
+        {OWN_PALETTE.labelText, "black"},
+        {OWN_PALETTE.statusText, "grey"},
         {SYSTEM_WINDOW, "window"},
         {SYSTEM_WINDOW_TEXT, "window-text"},
         {SYSTEM_BUTTON, "button"},

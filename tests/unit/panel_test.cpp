@@ -16,6 +16,7 @@
 
 #include "panel/color_tool.h"
 #include "panel/panel.h"
+#include "panel/panel_colors.h"
 #include "panel_geometry.h"
 #include "started_window_support.h"
 #include "tone_reference.h"
@@ -24,11 +25,12 @@ namespace {
 
 using namespace shell_test;
 
-const COLORREF FRAME = RGB(5, 5, 30);
-const COLORREF STRIP = RGB(10, 120, 150);
-const COLORREF SELECTED = RGB(100, 240, 240);
-const COLORREF BLACK = RGB(0, 0, 0);
-const COLORREF GREY = RGB(200, 200, 200);
+// The panel's own colours, by the names the expectations give them.
+const COLORREF FRAME = OWN_PALETTE.frame;
+const COLORREF STRIP = OWN_PALETTE.strip;
+const COLORREF SELECTED = OWN_PALETTE.selected;
+const COLORREF BLACK = OWN_PALETTE.labelText;
+const COLORREF GREY = OWN_PALETTE.statusText;
 const char BANNER[] = "Ondalux Audio Component is not running... Launch Ondalux";
 const UINT BOX_TEXT_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 const float SILENT_THRESHOLD = std::bit_cast<float>(uint32_t{0x3727C5AC});  // below it the level reads -100 dB
