@@ -508,7 +508,7 @@ void ListenStreamOpened(SimListener* listener, int32_t sampleRate) {
     listener->sampleRate = sampleRate;
     listener->streamOpen = true;
     if (listener->expect.kind == SIM_EXPECT_PROGRAM) {
-        BuildReferenceTone(&listener->tone, sampleRate);
+        BuildReferenceTone(&listener->tone, PROGRAM_TONE_CYCLES, sampleRate);
     }
     listener->next = SimTonePoint{0, 0.0, false};
 }

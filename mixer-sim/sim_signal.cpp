@@ -19,10 +19,6 @@ constexpr int32_t SPECIAL_PERIOD = 61;
 using WideReal = long double;
 constexpr WideReal QUARTER_PI = 0.785398163397448309615660845819875721L;
 
-// A whole number of hertz: the program's one-second table holds whole cycles.
-static_assert(TONE_FREQUENCY_HZ == static_cast<float>(static_cast<int64_t>(TONE_FREQUENCY_HZ)),
-              "the reference steps the tone's phase in whole cycles per second");
-
 uint32_t FloatBits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -97,9 +93,9 @@ uint32_t UntouchedSampleBits(int32_t channel, int32_t sampleInBuffer) {
     return 0xFFB00000u | (static_cast<uint32_t>(channel & 0xFF) << 12) | static_cast<uint32_t>(sampleInBuffer & 0xFFF);
 }
 
-int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate) {
+int32_t BuildReferenceTone(ReferenceTone* tone, int64_t cyclesPerSecond, int32_t sampleRate) {
     FreeReferenceTone(tone);
-    if (sampleRate <= 0) {
+    if (sampleRate <= 0 || cyclesPerSecond < 0) {
         return -1;
     }
     tone->table = static_cast<float*>(std::malloc(static_cast<size_t>(sampleRate) * sizeof(float)));
@@ -112,7 +108,7 @@ int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate) {
     const unsigned int savedPrecision = _control87(0, 0) & _MCW_PC;
     _control87(_PC_64, _MCW_PC);
     const int64_t rate = sampleRate;
-    const int64_t cycles = static_cast<int64_t>(TONE_FREQUENCY_HZ) % rate;
+    const int64_t cycles = cyclesPerSecond % rate;
     int64_t phase = 0;  // of entry i, in 1/rate of a cycle: cycles * i mod rate
     for (int32_t i = 0; i < sampleRate; ++i) {
         tone->table[i] = SineOfExactPhase(phase, rate);

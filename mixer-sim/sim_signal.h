@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "audio/tone.h"
+
 // Bits of input sample n (counted over the whole run) of a channel. Every
 // channel differs from every other, and now and then carries a quiet NaN with a
 // payload, a signalling NaN, an infinity, a denormal or a negative zero, so that
@@ -16,19 +18,25 @@ uint32_t InputSampleBits(int32_t channel, int64_t sampleIndex);
 // negative signalling NaN that neither the input signal nor the tone contains.
 uint32_t UntouchedSampleBits(int32_t channel, int32_t sampleInBuffer);
 
-// One second of the program's tone (TONE_FREQUENCY_HZ of audio/tone.h) at
-// sampleRate: entry i is the sine of its exact phase, (frequency * i mod rate) /
-// rate of a cycle, correctly rounded to float. The phase is reduced in
-// integers to an eighth of a cycle, whose sine or cosine is taken in the
-// widest floating type the compiler has (the x87's 64-bit mantissa with GCC and
-// clang on i686), so the float is right but for a value within about 2^-40 of
-// a rounding boundary. The zeros are +0.
+// The program's tone (TONE_FREQUENCY_HZ of audio/tone.h) in cycles per
+// second: its one-second table holds whole cycles.
+inline constexpr int64_t PROGRAM_TONE_CYCLES = static_cast<int64_t>(TONE_FREQUENCY_HZ);
+static_assert(TONE_FREQUENCY_HZ == static_cast<float>(PROGRAM_TONE_CYCLES),
+              "the reference steps the tone's phase in whole cycles per second");
+
+// One second of a tone of whole cycles per second (the program's:
+// PROGRAM_TONE_CYCLES) at sampleRate: entry i is the sine of its exact phase,
+// (cycles * i mod rate) / rate of a cycle, correctly rounded to float. The
+// phase is reduced in integers to an eighth of a cycle, whose sine or cosine
+// is taken in the widest floating type the compiler has (the x87's 64-bit
+// mantissa with GCC and clang on i686), so the float is right but for a value
+// within about 2^-40 of a rounding boundary. The zeros are +0.
 struct ReferenceTone {
     float* table;
     int32_t length;
 };
 
-int32_t BuildReferenceTone(ReferenceTone* tone, int32_t sampleRate);
+int32_t BuildReferenceTone(ReferenceTone* tone, int64_t cyclesPerSecond, int32_t sampleRate);
 void FreeReferenceTone(ReferenceTone* tone);
 
 // The sample the program must write at a table position: TONE_GAIN times the

@@ -4,6 +4,7 @@
 # through the kit's registry scripts, and the verdict command.
 
 SIM_CLIENT=$BUILD_DIR/tests/system/sim_client.exe
+REFERENCE_CHECK=$BUILD_DIR/tests/system/reference_check.exe
 SMALLEST_CLIENT=$BUILD_DIR/mixer-sim/smallest_client.exe
 VERDICT_COMMAND=$BUILD_DIR/mixer-sim/verdict.exe
 KIT_SOURCES=$SOURCE_DIR/mixer-sim/kit
@@ -30,17 +31,26 @@ hold_input_until() {  # condition timeout-seconds
     done
 }
 
+# How long a client may take to end once its input has ended: a client whose
+# callback hangs ends only because the simulator gives its stream up.
+CLIENT_END_SECONDS=20
+
 # A console client under Wine, without a display (a crash then ends the
 # process instead of opening Wine's crash dialog), stopped once the condition
-# holds; a fresh record each time. Sets CLIENT_EXIT.
+# holds; a fresh record each time. A client that has not ended
+# CLIENT_END_SECONDS after that is killed, and fails. Sets CLIENT_EXIT.
 run_client() {  # condition timeout-seconds log command...
     local condition=$1 timeout=$2 log=$3
     shift 3
     rm -f "$OUT/summary.txt" "$OUT/calls.log"
-    hold_input_until "$condition" "$timeout" 2>>"$log.wait" | env -u DISPLAY wine "$@" >"$log" 2>&1
+    hold_input_until "$condition" "$timeout" 2>>"$log.wait" |
+        timeout -k 5 $((timeout + CLIENT_END_SECONDS)) env -u DISPLAY wine "$@" >"$log" 2>&1
     CLIENT_EXIT=${PIPESTATUS[1]}
     [ -s "$log.wait" ] && fail "$(cat "$log.wait")"
     rm -f "$log.wait"
+    if [ "$CLIENT_EXIT" -eq 124 ] || [ "$CLIENT_EXIT" -eq 137 ]; then
+        fail "${log##*/}: the client did not end within $CLIENT_END_SECONDS s of its input's end, and was killed"
+    fi
 }
 
 # --- the simulator's own checks ------------------------------------------------
@@ -90,6 +100,14 @@ buffers 76-93 broken" "^buffer 1 channel 0 sample 0 "
     check_simulator_with one-ulp "buffers 0-93 tone 0,1" ""
     expect_match "one-ulp: the samples one ulp off counted" '^[1-9][0-9]*$' "$(summary_value tone-samples-one-ulp-off)"
     check_simulator_with two-ulps "buffers 0-93 broken" "^buffer 0 channel 0 sample 1 .*neither a copy"
+
+    # The reference those checks rest on, built as the simulator builds it, is
+    # the sines worked out with bc.
+    local output code=0
+    output=$(wine "$REFERENCE_CHECK" 2>&1 </dev/null) || code=$?
+    expect_eq "the reference tone's entries as worked out with bc" 0 "$code"
+    expect_match "the reference tone checked" '^reference: [1-9][0-9]* entries, 0 apart$' \
+        "$(tr -d '\r' <<<"$output" | tail -n 1)"
 }
 
 # --- the protocol's mistakes -----------------------------------------------------
@@ -113,6 +131,8 @@ scenario_kit_broken_clients() {
     expect_eq "cdecl: the stream went on, its stack put right" "buffers 0-93 tone 0,1" "$(summary_lines segment)"
     expect_client_fails outside-pair verdict_failed \
         'violations, the first in buffer 0 channel 2 sample 0: copy altered'
+    MIXER_SIM_EXPECT=any expect_client_fails outside-pair verdict_failed \
+        'violations, the first in buffer 0 channel 2 sample 0: copy altered outside the pair written'
     expect_client_fails hang verdict_failed \
         'the callback did not return within 100 buffer periods \(1067 ms\) during AUDIO_CMD_INPUT, buffer 10$'
     expect_client_fails crash verdict_failed \
@@ -220,10 +240,10 @@ before-buffer 282 close" "$(summary_lines event)"
     expect_verdict fail "violations, the first in buffer 0 channel 2 .*; no buffer carried the expected tone$"
     expect_eq "the verdict command on a fail" "result: fail exit 1" "$(verdict_command "$(windows_path "$OUT")")"
 
-    # The stated tolerances at their edges: a level 0.1 dB off and a
-    # frequency 0.02 Hz off fail, 0.04 dB and 0.005 Hz pass.
+    # The stated tolerances at their edges: a level 0.06 dB off and a
+    # frequency 0.015 Hz off fail, 0.04 dB and 0.005 Hz pass.
     local expect
-    for expect in tone:440:-12.1 tone:440.02:-12; do
+    for expect in tone:440:-12.06 tone:440.015:-12; do
         MIXER_SIM_EXPECT=$expect run_client stream_complete 30 "$OUT/client-$expect.log" "$SMALLEST_CLIENT"
         expect_verdict fail "violations, the first in buffer [01] channel 2 "
     done

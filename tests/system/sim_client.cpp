@@ -182,7 +182,7 @@ void FailAtTheTenthBuffer(const Client* client) {
 int32_t HandleCommand(Client* client, int32_t command, void* data) {
     switch (command) {
     case AUDIO_CMD_OPEN:
-        BuildReferenceTone(&client->tone, static_cast<const AudioInfo*>(data)->sampleRate);
+        BuildReferenceTone(&client->tone, PROGRAM_TONE_CYCLES, static_cast<const AudioInfo*>(data)->sampleRate);
         client->position = 0;
         break;
     case AUDIO_CMD_CLOSE:
