@@ -483,6 +483,17 @@ UINT WINAPI FakeGetDpiForWindow(HWND window) {
 // system menu, the minimise and maximise boxes, visible or not.
 constexpr DWORD FRAMED_STYLES = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE;
 
+// The frame of the main window's style (a caption, a fixed border, no menu) at
+// a DPI, as AdjustWindowRectExForDpi adds it around a client area: a border of
+// 3 pixels and a caption of 19 at 96 DPI, each scaled and rounded on its own,
+// so that a frame is not the one of 96 DPI scaled. At 96 DPI an 800 x 200
+// window has a client area of 794 x 175, as under Wine.
+RECT FrameAtDpi(UINT dpi) {
+    const int border = MulDiv(3, static_cast<int>(dpi), 96);
+    const int caption = MulDiv(19, static_cast<int>(dpi), 96);
+    return RECT{border, border + caption, border, border};
+}
+
 BOOL WINAPI FakeAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
     Lock lock(g_lock);
     RecordLocked("AdjustWindowRectExForDpi", Hex(reinterpret_cast<void*>(static_cast<uintptr_t>(style))) + " " +
@@ -492,7 +503,7 @@ BOOL WINAPI FakeAdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWO
         exStyle != 0) {
         Fail("AdjustWindowRectExForDpi is faked for a captioned window without sizing border, menu or extended style");
     }
-    const RECT frame = fake::FrameAtDpi(dpi);
+    const RECT frame = FrameAtDpi(dpi);
     rect->left -= frame.left;
     rect->top -= frame.top;
     rect->right += frame.right;
@@ -531,7 +542,7 @@ RECT ClientRectOf(HWND window) {
     if (!g_state.frameModel || outer == g_state.outerSizes.end()) {
         return g_state.clientRect;
     }
-    const RECT frame = fake::FrameAtDpi(g_state.windowDpi);
+    const RECT frame = FrameAtDpi(g_state.windowDpi);
     return RECT{0, 0, outer->second.x - frame.left - frame.right, outer->second.y - frame.top - frame.bottom};
 }
 
@@ -930,19 +941,9 @@ void SetWindowDpi(UINT dpi) {
     g_state.windowDpi = dpi;
 }
 
-void RemoveGetDpiForWindow() {
-    RemoveUser32Export("GetDpiForWindow");
-}
-
 void RemoveUser32Export(const std::string& name) {
     Lock lock(g_lock);
     g_state.user32Exports.erase(name);
-}
-
-RECT FrameAtDpi(UINT dpi) {
-    const int border = MulDiv(3, static_cast<int>(dpi), 96);
-    const int caption = MulDiv(19, static_cast<int>(dpi), 96);
-    return RECT{border, border + caption, border, border};
 }
 
 void UseFrameModel() {

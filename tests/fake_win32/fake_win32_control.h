@@ -222,20 +222,15 @@ COLORREF ColorOf(HGDIOBJ penOrBrush);  // aborts on anything but a made pen or b
 // user32 is found by GetModuleHandleA("user32.dll"), and GetProcAddress on it
 // finds the functions of Windows 10 1607 and later: GetDpiForWindow, which
 // answers the window DPI for any handle; AdjustWindowRectExForDpi, with the
-// frame of FrameAtDpi; EnableNonClientDpiScaling, which records its call.
+// frame of a caption and a fixed border (3 + 19 pixels at 96 DPI, each scaled
+// on its own: at 96 DPI an 800 x 200 window has a client area of 794 x 175, as
+// under Wine); EnableNonClientDpiScaling, which records its call.
 // Each removed, user32 is that of an older Windows.
 void SetWindowDpi(UINT dpi);  // default 96
-void RemoveGetDpiForWindow();
 void RemoveUser32Export(const std::string& name);
 void SetScreenDpi(int dpi);  // GetDeviceCaps(LOGPIXELSY) of any device context; default 96
-// The frame of the main window's style (a caption, a fixed border, no menu) at
-// a DPI, as AdjustWindowRectExForDpi adds it around a client area: a border of
-// 3 pixels and a caption of 19 at 96 DPI, each scaled and rounded on its own,
-// so that a frame is not the one of 96 DPI scaled. At 96 DPI an 800 x 200
-// window has a client area of 794 x 175, as under Wine.
-RECT FrameAtDpi(UINT dpi);
 // From now on a window's client area is its outer size (from CreateWindowExA,
-// then SetWindowPos) less FrameAtDpi of the window DPI, instead of
+// then SetWindowPos) less the frame of the window DPI, instead of
 // SetClientRect's rectangle.
 void UseFrameModel();
 // ShowWindow's calls, each with the window's client area at that moment.

@@ -233,7 +233,7 @@ TEST_F(DisplayScaleTest, TheDpiIsTheWindowsWhereWindowsTellsItElseTheScreens) {
         DeleteDrawingResources(&app);
         ResetProcess();
         if (!each.hasGetDpiForWindow) {
-            fake::RemoveGetDpiForWindow();
+            fake::RemoveUser32Export("GetDpiForWindow");
         }
         fake::SetScreenDpi(each.screenDpi);
         StartAt(static_cast<int>(each.windowDpi));

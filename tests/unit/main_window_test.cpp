@@ -651,7 +651,6 @@ std::string ClientSize(const RECT& client) {
 // frame model: the window's client area follows its outer size and the frame
 // of its DPI, as on Windows.
 void RunMaximised() {
-    ResetFakeMixer();
     InstallFakeMixer();
     fake::UseFrameModel();
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOWMAXIMIZED), 0);

@@ -132,8 +132,7 @@ struct TableError {
 TableError MeasureTableError(const AppState& app, int64_t cycles) {
     TableError error{0, -1};
     for (int32_t i = 0; i < app.tone.waveLength; ++i) {
-        const int64_t ulps =
-            FloatUlpsApart(app.tone.waveTable[i], static_cast<float>(ExactToneSine(cycles, app.tone.waveLength, i)));
+        const int64_t ulps = FloatUlpsApart(app.tone.waveTable[i], NearestToneEntry(cycles, app.tone.waveLength, i));
         if (ulps > error.worstUlps) {
             error.worstUlps = ulps;
             error.worstIndex = i;
