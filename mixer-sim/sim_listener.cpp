@@ -18,14 +18,13 @@ uint32_t SampleBits(const float* samples, int32_t index) {
     return bits;
 }
 
-uint32_t FloatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 double ExpectedAmplitude(const SimListener* listener) {
     return std::pow(10.0, listener->expect.levelDb / 20.0);
+}
+
+// How far a sample of a client's own tone may lie from its sine.
+double DeviationAllowed(const SimListener* listener) {
+    return ExpectedAmplitude(listener) * std::pow(10.0, SIM_TONE_DEVIATION_DB / 20.0);
 }
 
 // Cycles of the expected tone per sample.
@@ -87,7 +86,7 @@ bool OwnToneFits(const SimListener* listener, const float* samples, int32_t coun
                  double* shift) {
     const double amplitude = ExpectedAmplitude(listener);
     const double step = ToneStep(listener);
-    const double deviationAllowed = amplitude * std::pow(10.0, SIM_TONE_DEVIATION_DB / 20.0);
+    const double deviationAllowed = DeviationAllowed(listener);
     *shift = 0.0;
     const SineFit fit = FitSine(samples, count, point->phase, step);
     if (!fit.fitted) {
@@ -560,7 +559,7 @@ float ExpectedToneSample(const SimListener* listener, const SimTonePoint* point,
         return 0.0f;
     }
     const double phase = point->phase + ToneStep(listener) * k;
-    return static_cast<float>(ExpectedAmplitude(listener) * std::sin(6.283185307179586 * WrappedPhase(phase)));
+    return static_cast<float>(ExpectedAmplitude(listener) * std::sin(TWO_PI * WrappedPhase(phase)));
 }
 
 bool IsExpectedToneSample(const SimListener* listener, const SimTonePoint* point, int32_t k, float received) {
@@ -568,8 +567,7 @@ bool IsExpectedToneSample(const SimListener* listener, const SimTonePoint* point
     if (listener->expect.kind == SIM_EXPECT_PROGRAM) {
         return FloatBits(received) == FloatBits(expected);
     }
-    const double allowed = ExpectedAmplitude(listener) * std::pow(10.0, SIM_TONE_DEVIATION_DB / 20.0);
-    return std::fabs(static_cast<double>(received) - expected) <= allowed;
+    return std::fabs(static_cast<double>(received) - expected) <= DeviationAllowed(listener);
 }
 
 void WriteListenerReport(const SimListener* listener, SimText* text) {

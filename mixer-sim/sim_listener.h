@@ -17,7 +17,8 @@ constexpr int32_t SIM_MAX_STREAM_EVENTS = 2048;
 constexpr int32_t SIM_NO_PAIR = -1;
 
 // What one buffer sounded like, by the first rule that fits. An output that
-// still holds the untouched marker fits none but the last: every output
+// still holds the untouched marker fits neither the tone, silence nor a
+// pass-through, and counts as a violation whatever the kind: every output
 // channel of every buffer has to be written.
 enum SimBufferKind {
     SIM_BUFFER_TONE,          // one adjacent pair carries the expected tone
@@ -94,7 +95,7 @@ struct SimListener {
     SimViolation violations[SIM_MAX_LISTED_VIOLATIONS];
     int32_t streamEventCount;
     SimStreamEvent streamEvents[SIM_MAX_STREAM_EVENTS];
-    int32_t lastPair;  // the pair of the last buffer that carried the tone or silence
+    int32_t lastPair;  // the first channel of the last buffer's pair (tone, silence or written), or SIM_NO_PAIR
     // A client's own tone: how the first pair that was written, the same on
     // both channels, missed it; empty while none has.
     char toneMiss[320];

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "audio/tone.h"
 
@@ -18,12 +17,6 @@ constexpr int32_t SPECIAL_PERIOD = 61;
 // and clang on i686, and the same as double with MSVC.
 using WideReal = long double;
 constexpr WideReal QUARTER_PI = 0.785398163397448309615660845819875721L;
-
-uint32_t FloatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 uint32_t Mix(uint64_t value) {
     value ^= value >> 33;

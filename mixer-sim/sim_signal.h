@@ -4,8 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "audio/tone.h"
+
+// The bits of a float, copied: never loaded through the x87, which would quiet
+// a signalling NaN.
+inline uint32_t FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // Bits of input sample n (counted over the whole run) of a channel. Every
 // channel differs from every other, and now and then carries a quiet NaN with a

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
 // Below this the sine and the cosine over the buffer are too alike to part.
 constexpr double SMALLEST_DETERMINANT = 1e-9;
 

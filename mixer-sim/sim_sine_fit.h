@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+constexpr double TWO_PI = 6.283185307179586;
+
 // The tolerances that the simulator holds a client's own tone to.
 constexpr double SIM_TONE_LEVEL_TOLERANCE_DB = 0.05;      // the fitted peak against the level asked for
 constexpr double SIM_TONE_FREQUENCY_TOLERANCE_HZ = 0.01;  // the phase's advance over each buffer

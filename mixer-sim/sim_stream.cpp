@@ -205,8 +205,8 @@ void SetRunning(SimMixer* mixer, bool running) {
 }
 
 // A stop lasts its hold, or until a test that has seen what it waited for puts
-// a file named "resume" into the output directory; taking the file away lets
-// the next stop hold again. Returns false when the stream must end.
+// a file named "resume" into the output directory, which the stop deletes as it
+// ends, so that the next stop holds again. Returns false when the stream must end.
 bool HoldStop(SimMixer* mixer, const SimEvent* event) {
     char resume[SIM_PATH_SIZE + 32];
     std::snprintf(resume, sizeof resume, "%s\\resume", mixer->config.outputDirectory);

@@ -4,20 +4,9 @@
 // when every entry was built and none differs.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "sim_signal.h"
 #include "worked_out_sines.h"
-
-namespace {
-
-uint32_t FloatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-}  // namespace
 
 int main() {
     ReferenceTone tone{nullptr, 0};
