@@ -85,7 +85,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
 // the system's that it was made for, and sends no WM_DPICHANGED for that, as
 // nothing changed. So the hidden window takes the size of its own scale: the
 // client area of 100 % scaled, in the frame of that scale. Before Windows 10
-// 1607 every screen has the system's scale, and the size it was made with stays.
+// 1607 user32 cannot tell the window's own scale, and the size it was made
+// with, at the system's scale, stays.
 // Moved to a screen of another scale later, WM_DPICHANGED brings the size
 // Windows suggests there.
 void FitToOwnScale(HWND window) {

@@ -8,6 +8,7 @@
 //   i686-w64-mingw32-g++ -O2 -static smallest_client.cpp -o client.exe
 // or, in Visual Studio's x86 Native Tools Command Prompt, with
 //   cl /O2 /EHsc smallest_client.cpp advapi32.lib
+// (not tried: no Microsoft compiler ran where this client was made)
 // The main thread makes every call into the library; the callback runs
 // on the mixer's audio thread; a third thread waits for Enter.
 #include <windows.h>

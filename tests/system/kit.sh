@@ -11,7 +11,7 @@ KIT_SOURCES=$SOURCE_DIR/mixer-sim/kit
 
 # --- the record, as the client's input waits on it -------------------------
 
-stream_complete() { [ "$(summary_value state)" = complete ]; }
+stream_complete() { mixer_in_state complete; }
 verdict_failed() { tail -n 1 "$OUT/summary.txt" 2>/dev/null | grep -q '^result: fail: '; }
 # Logged in, and the record as it stood then kept: its verdict is not yet due.
 client_logged_in() {
@@ -21,14 +21,7 @@ client_logged_in() {
 # Holds the client's standard input open until the condition holds or the
 # time-out has passed; its end tells the client to stop.
 hold_input_until() {  # condition timeout-seconds
-    local deadline=$((SECONDS + $2))
-    until "$1"; do
-        if [ $SECONDS -ge $deadline ]; then
-            echo "kit: '$1' did not hold within $2 s" >&2
-            return
-        fi
-        sleep 0.1
-    done
+    wait_until "$2" 0.1 "$1" || echo "kit: '$1' did not hold within $2 s" >&2
 }
 
 # How long a client may take to end once its input has ended: a client whose

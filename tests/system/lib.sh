@@ -309,8 +309,7 @@ wait_program() {  # timeout-seconds
 
 # Installs the simulated mixer (in C:\sim, or as install_mixer's arguments
 # say), starts the program with the MIXER_SIM_* settings exported by the
-# caller, and waits for the main window; sets CLIENT_W and CLIENT_H to its
-# client size.
+# caller, and waits for the main window, its client area checked.
 start_with_mixer() {  # [install_mixer arguments]
     if [ $# -gt 0 ]; then install_mixer "$@"; else install_mixer sim "$SIM_LIBRARY"; fi
     start_program
@@ -320,7 +319,6 @@ start_with_mixer() {  # [install_mixer arguments]
         fail "the main window did not appear"
         return 1
     fi
-    read -r CLIENT_W CLIENT_H <<<"$size"
     expect_eq "main window up, its client area at $PANEL_DPI DPI" "$PANEL_CLIENT" "$size"
 }
 
