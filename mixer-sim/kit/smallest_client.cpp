@@ -70,9 +70,10 @@ HANDLE g_restartAsked;  // set by the callback, answered by main
 HANDLE g_stopAsked;     // set when Enter is pressed or the input ends
 
 // One buffer: the tone into the strip's two channels, the same samples in
-// both, and every other channel copied with memcpy, which keeps each
+// both, and every other channel copied with memmove, which keeps each
 // sample's bits (a float assignment through the x87 would quiet a
-// signalling NaN). No allocation, no lock, no wait.
+// signalling NaN) and stays right if an output is its own input. No
+// allocation, no lock, no wait.
 void PlayBuffer(Tone* tone, AudioBuffer* buffer) {
     const int32_t count = buffer->sampleCount;
     int32_t channels = buffer->channelCount;
@@ -83,8 +84,8 @@ void PlayBuffer(Tone* tone, AudioBuffer* buffer) {
     const bool fits = FIRST_CHANNEL + 2 <= channels;
     for (int32_t c = 0; c < channels; ++c) {
         if (!fits || (c != FIRST_CHANNEL && c != FIRST_CHANNEL + 1)) {
-            memcpy(buffer->outputs[c], buffer->inputs[c],
-                   count * sizeof(float));
+            memmove(buffer->outputs[c], buffer->inputs[c],
+                    count * sizeof(float));
         }
     }
     if (!fits) {
