@@ -473,11 +473,14 @@ TEST(WinMain, NormalRunRegistersCreatesStartsAndEndsWithZeroWhenTheWindowCloses)
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->kind, fake::GdiKind::Stock);
     EXPECT_EQ(background->style, BLACK_BRUSH);
+    std::vector<std::string> systemResources;
     for (const fake::Call& call : calls) {
         if (call.function == "LoadIconA" || call.function == "LoadCursorA") {
-            EXPECT_EQ(call.detail, "0 0x7f00") << call.function << ": the system's, number 32512";
+            systemResources.push_back(call.function + " " + call.detail);
         }
     }
+    EXPECT_EQ(systemResources, (std::vector<std::string>{"LoadIconA 0 0x7f00", "LoadCursorA 0 0x7f00"}))
+        << "the system's icon and arrow, both number 32512, one of each";
 
     const std::vector<fake::CreateWindowRecord> windows = fake::CreatedWindows();
     ASSERT_EQ(windows.size(), 1u);
