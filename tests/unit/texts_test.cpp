@@ -20,6 +20,7 @@ struct NamedText {
 };
 
 std::vector<NamedText> EveryText() {
+    // clang-format off
     std::vector<NamedText> texts = {
         {"the window title", MAIN_WINDOW_TITLE},
         {"the window class", MAIN_CLASS_NAME},
@@ -29,6 +30,7 @@ std::vector<NamedText> EveryText() {
         {"the Init Error caption", INIT_ERROR_CAPTION},
         {"the Sorry caption", SORRY_CAPTION},
     };
+    // clang-format on
     for (const char* text : START_ERROR_TEXTS) {
         texts.push_back({"a start error", text});
     }
